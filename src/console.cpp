@@ -1,0 +1,216 @@
+#include "console.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace console {
+
+namespace {
+
+bool is_space(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+bool is_sign(char ch) { return ch == '+' || ch == '-'; }
+
+// The longest text of an int: "-2147483648".
+constexpr std::size_t max_int_length = 11;
+
+// errno after a failed call, or EIO if the call failed without setting it.
+int last_error() { return errno != 0 ? errno : EIO; }
+
+} // namespace
+
+void writer::put(std::string_view text)
+{
+    if (error_ != 0)
+        return;
+    while (!text.empty()) {
+        const std::size_t n = std::min(text.size(), capacity_ - used_);
+        std::memcpy(buffer_ + used_, text.data(), n);
+        used_ += n;
+        text.remove_prefix(n);
+        if (used_ == capacity_ && !flush())
+            return;
+    }
+}
+
+void writer::put_int(int value)
+{
+    char text[max_int_length];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    put({text, static_cast<std::size_t>(result.ptr - text)});
+}
+
+bool writer::flush()
+{
+    std::size_t done = 0;
+    while (done < used_ && error_ == 0) {
+        const ssize_t n = sink_->write(buffer_ + done, used_ - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else
+            error_ = n == 0 ? ENOSPC : last_error();
+    }
+    used_ = 0;
+    return error_ == 0;
+}
+
+// Refills the empty buffer, first flushing the tied writer if the source
+// would make us wait. Returns false at end of input, on a read error, or when
+// the tied writer has failed (nobody would see the next prompt).
+bool reader::fill()
+{
+    if (at_end_)
+        return false;
+    if (tie_ != nullptr) {
+        if (!source_->ready())
+            tie_->flush();
+        if (tie_->error() != 0)
+            return false;
+    }
+    const ssize_t n = source_->read(buffer_, capacity_);
+    if (n <= 0) {
+        at_end_ = true;
+        if (n < 0)
+            error_ = last_error();
+        return false;
+    }
+    begin_ = 0;
+    end_ = static_cast<std::size_t>(n);
+    return true;
+}
+
+// Consumes white space, refilling as needed. Returns false if input ended
+// before anything else came.
+bool reader::skip_space()
+{
+    for (;;) {
+        while (begin_ < end_ && is_space(buffer_[begin_]))
+            ++begin_;
+        if (begin_ < end_)
+            return true;
+        if (!fill())
+            return false;
+    }
+}
+
+scan reader::read_int(int& value)
+{
+    if (tie_ != nullptr && tie_->error() != 0)
+        return scan::end;
+    if (!skip_space())
+        return scan::end;
+
+    const char* const first = buffer_ + begin_;
+    const char* const last = buffer_ + end_;
+    const char* const digits = first + (is_sign(*first) ? 1 : 0);
+    if (digits == last)
+        return read_int_across_fills(value);
+    if (!is_digit(*digits))
+        return reject_line();
+
+    // from_chars takes a '-' but not a '+'.
+    int parsed = 0;
+    const auto [stop, ec] = std::from_chars(*first == '+' ? digits : first, last, parsed);
+    if (stop == last) // the digits may go on in the next fill
+        return read_int_across_fills(value);
+    begin_ = static_cast<std::size_t>(stop - buffer_);
+    if (ec != std::errc{})
+        return reject_line();
+    value = parsed;
+    return scan::number;
+}
+
+// The slow path of read_int for a number that reaches the end of the buffer:
+// consumes it byte by byte across fills, however long it is.
+scan reader::read_int_across_fills(int& value)
+{
+    // The sign and the significant digits, up to a count that already makes
+    // any number out of range; further digits are consumed but not kept.
+    char text[1 + max_int_length];
+    std::size_t length = 0;
+    if (is_sign(buffer_[begin_])) {
+        if (buffer_[begin_] == '-')
+            text[length++] = '-';
+        ++begin_;
+    }
+    const std::size_t sign_length = length;
+    bool any_digit = false;
+    while (begin_ < end_ || fill()) {
+        const char ch = buffer_[begin_];
+        if (!is_digit(ch))
+            break;
+        ++begin_;
+        any_digit = true;
+        if (ch == '0' && length == sign_length)
+            continue; // a leading zero
+        if (length < sizeof text)
+            text[length++] = ch;
+    }
+    if (!any_digit)
+        return reject_line();
+    if (length == sign_length)
+        text[length++] = '0';
+
+    int parsed = 0;
+    const auto [stop, ec] = std::from_chars(text, text + length, parsed);
+    if (ec != std::errc{})
+        return reject_line();
+    value = parsed;
+    return scan::number;
+}
+
+// Consumes input through the next line feed, however far away it is.
+scan reader::reject_line()
+{
+    for (;;) {
+        const void* line_end = std::memchr(buffer_ + begin_, '\n', end_ - begin_);
+        if (line_end != nullptr) {
+            begin_ = static_cast<std::size_t>(static_cast<const char*>(line_end) - buffer_) + 1;
+            return scan::rejected;
+        }
+        begin_ = end_;
+        if (!fill())
+            return scan::end;
+    }
+}
+
+ssize_t descriptor_source::read(char* buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, size);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+bool descriptor_source::ready()
+{
+    pollfd request{fd_, POLLIN, 0};
+    for (;;) {
+        const int n = ::poll(&request, 1, 0);
+        if (n >= 0 || errno != EINTR)
+            return n > 0;
+    }
+}
+
+ssize_t descriptor_sink::write(const char* data, std::size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+} // namespace console
