@@ -51,8 +51,7 @@ class writer {
 public:
     constexpr writer(byte_sink& sink, char* buffer, std::size_t capacity)
         : sink_(&sink), buffer_(buffer), capacity_(capacity)
-    {
-    }
+    {}
 
     // Appends `text`, writing out each time the buffer fills.
     void put(std::string_view text);
@@ -91,8 +90,7 @@ class reader {
 public:
     constexpr reader(byte_source& source, char* buffer, std::size_t capacity, writer* tie)
         : source_(&source), buffer_(buffer), capacity_(capacity), tie_(tie)
-    {
-    }
+    {}
 
     // Reads one integer into `value`. When the text found there is not an
     // integer that fits in an int, `value` is untouched, the rest of that

@@ -1,0 +1,260 @@
+#include "session.hpp"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace session {
+
+namespace {
+
+using clock = std::chrono::steady_clock;
+
+[[noreturn]] void fail(const std::string& what)
+{
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void set_nonblocking(int fd)
+{
+    if (fd >= 0)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+void close_fd(int& fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+// Opens what the child's descriptor gets for `kind`, or -1 for none. For a
+// pipe, `ours` receives the test's end.
+int open_stream(stream kind, bool for_input, int& ours)
+{
+    int fds[2];
+    switch (kind) {
+    case stream::pipe:
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            fail("pipe");
+        ours = for_input ? fds[1] : fds[0];
+        return for_input ? fds[0] : fds[1];
+    case stream::closed:
+        return -1;
+    case stream::dev_full:
+        return open("/dev/full", O_WRONLY | O_CLOEXEC);
+    case stream::widowed_pipe:
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            fail("pipe");
+        close(for_input ? fds[1] : fds[0]);
+        return for_input ? fds[0] : fds[1];
+    case stream::directory:
+        return open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    return -1;
+}
+
+// In the child between fork and exec: only async-signal-safe calls.
+void place(int fd, int target)
+{
+    if (fd < 0)
+        close(target);
+    else if (dup2(fd, target) < 0)
+        _exit(126);
+}
+
+[[noreturn]] void exec_program(bool ignore_sigpipe)
+{
+    signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    char* const argv[] = {const_cast<char*>(RADDOPPIO_PROGRAM), nullptr};
+    execv(RADDOPPIO_PROGRAM, argv);
+    _exit(127);
+}
+
+} // namespace
+
+child::child(const options& how) : terminal_(how.terminal)
+{
+    // A write to a child that has gone must fail here, not kill the test.
+    signal(SIGPIPE, SIG_IGN);
+    if (how.terminal) {
+        pid_ = forkpty(&out_, nullptr, nullptr, nullptr);
+        if (pid_ < 0)
+            fail("forkpty");
+        if (pid_ == 0)
+            exec_program(how.ignore_sigpipe);
+        in_ = dup(out_);
+        set_nonblocking(in_);
+        set_nonblocking(out_);
+        return;
+    }
+    int theirs_in = open_stream(how.input, true, in_);
+    int theirs_out = open_stream(how.output, false, out_);
+    int theirs_err = open_stream(stream::pipe, false, err_);
+    pid_ = fork();
+    if (pid_ < 0)
+        fail("fork");
+    if (pid_ == 0) {
+        place(theirs_in, STDIN_FILENO);
+        place(theirs_out, STDOUT_FILENO);
+        place(theirs_err, STDERR_FILENO);
+        exec_program(how.ignore_sigpipe);
+    }
+    close_fd(theirs_in);
+    close_fd(theirs_out);
+    close_fd(theirs_err);
+    set_nonblocking(in_);
+    set_nonblocking(out_);
+    set_nonblocking(err_);
+}
+
+child::~child()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    close_fd(in_);
+    close_fd(out_);
+    close_fd(err_);
+}
+
+// Moves bytes until `pending` is all written (when given) and `done()`
+// holds, or output ends, or the deadline passes. Returns whether the goal
+// was reached.
+bool child::pump(std::string_view* pending, const std::function<bool()>& done, duration timeout)
+{
+    const auto deadline = clock::now() + timeout;
+    std::array<char, 65536> chunk;
+    for (;;) {
+        const bool written = pending == nullptr || pending->empty();
+        if (written && done())
+            return true;
+        if (out_ < 0 && err_ < 0)
+            return false;
+        const auto left = std::chrono::duration_cast<duration>(deadline - clock::now()).count();
+        if (left <= 0)
+            return false;
+
+        std::vector<pollfd> fds;
+        if (!written && in_ >= 0)
+            fds.push_back({in_, POLLOUT, 0});
+        for (const int fd : {out_, err_})
+            if (fd >= 0)
+                fds.push_back({fd, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), static_cast<int>(left)) < 0 && errno != EINTR)
+            fail("poll");
+        for (const pollfd& p : fds) {
+            if (p.revents == 0)
+                continue;
+            if (p.fd == in_) {
+                const ssize_t n = write(in_, pending->data(), pending->size());
+                if (n > 0)
+                    pending->remove_prefix(static_cast<std::size_t>(n));
+                else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                    return false; // the child no longer reads
+                continue;
+            }
+            const ssize_t n = read(p.fd, chunk.data(), chunk.size());
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                continue;
+            if (n <= 0) { // end of output; EIO on a terminal whose child has gone
+                close_fd(p.fd == out_ ? out_ : err_);
+                continue;
+            }
+            const std::string_view piece{chunk.data(), static_cast<std::size_t>(n)};
+            if (p.fd == err_)
+                err.append(piece);
+            else if (on_output)
+                on_output(piece);
+            else
+                out.append(piece);
+        }
+    }
+}
+
+bool child::send(std::string_view bytes, duration timeout)
+{
+    if (in_ < 0)
+        return false;
+    return pump(
+        &bytes, [] { return true; }, timeout);
+}
+
+bool child::await(const std::function<bool()>& done, duration timeout)
+{
+    return pump(nullptr, done, timeout);
+}
+
+bool child::await_output(std::string_view text, duration timeout)
+{
+    return await([&] { return out.ends_with(text); }, timeout);
+}
+
+outcome child::finish(duration timeout)
+{
+    const auto deadline = clock::now() + timeout;
+    if (!terminal_)
+        close_fd(in_);
+    pump(
+        nullptr, [] { return false; }, timeout);
+    close_fd(in_);
+
+    outcome result;
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (clock::now() >= deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            result.timed_out = true;
+            break;
+        }
+        usleep(1000);
+    }
+    pid_ = -1;
+    if (WIFEXITED(status))
+        result.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    result.out = std::move(out);
+    result.err = std::move(err);
+    return result;
+}
+
+std::size_t child::peak_memory_kib() const
+{
+    std::ifstream status{"/proc/" + std::to_string(pid_) + "/status"};
+    std::string word;
+    while (status >> word) {
+        if (word == "VmHWM:") {
+            std::size_t kib = 0;
+            status >> kib;
+            return kib;
+        }
+    }
+    return 0;
+}
+
+outcome run(std::string_view input, const options& how, duration timeout)
+{
+    child program{how};
+    program.send(input, timeout);
+    return program.finish(timeout);
+}
+
+} // namespace session

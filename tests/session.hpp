@@ -1,0 +1,83 @@
+// Runs the built program as a child process with its standard streams wired
+// as a test asks, feeds it input and collects its output, all under
+// deadlines: a program that hangs makes the test fail instead of blocking.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace session {
+
+using namespace std::chrono_literals;
+using duration = std::chrono::milliseconds;
+
+// How a standard stream of the child is set up.
+enum class stream {
+    pipe,         // a pipe to or from the test
+    closed,       // no descriptor at all
+    dev_full,     // /dev/full: every write fails with ENOSPC
+    widowed_pipe, // a pipe whose reading end is already closed
+    directory,    // the directory "/": every read fails with EISDIR
+};
+
+struct options {
+    stream input = stream::pipe;
+    stream output = stream::pipe;
+    bool ignore_sigpipe = false;
+    bool terminal = false; // standard input, output and error on a pseudo-terminal
+};
+
+struct outcome {
+    std::string out;
+    std::string err;
+    int exit_status = -1; // when it exited
+    int signal = 0;       // when a signal ended it
+    bool timed_out = false;
+};
+
+class child {
+public:
+    explicit child(const options& how = {});
+    ~child();
+    child(const child&) = delete;
+    child& operator=(const child&) = delete;
+
+    // Writes `bytes` to the child's input, collecting output meanwhile.
+    // False if the deadline passed first or the input was closed.
+    bool send(std::string_view bytes, duration timeout = 10s);
+    // Collects output until `done()` holds. False if the deadline passed or
+    // output ended first.
+    bool await(const std::function<bool()>& done, duration timeout = 10s);
+    // Collects output until what was collected ends with `text`.
+    bool await_output(std::string_view text, duration timeout = 10s);
+    // Closes the child's input, collects the rest of its output and waits for
+    // it to end; kills it if the deadline passes first.
+    outcome finish(duration timeout = 10s);
+
+    // Peak resident memory of the running child, in KiB (VmHWM).
+    std::size_t peak_memory_kib() const;
+
+    std::string out; // standard output so far, unless on_output takes it
+    std::string err;
+    // When set, takes each piece of standard output instead of `out`.
+    std::function<void(std::string_view)> on_output;
+
+private:
+    bool pump(std::string_view* pending, const std::function<bool()>& done, duration timeout);
+
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    bool terminal_ = false;
+};
+
+// Runs the program on `input` to the end.
+outcome run(std::string_view input, const options& how = {}, duration timeout = 10s);
+
+} // namespace session
