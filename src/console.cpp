@@ -30,10 +30,13 @@ int last_error() { return errno != 0 ? errno : EIO; }
 
 } // namespace
 
-void writer::put(std::string_view text)
+// The rest of put(), for text that fills the buffer.
+void writer::put_filling(std::string_view text)
 {
-    if (error_ != 0)
+    if (error_ != 0) {
+        used_ = 0; // drop output after a failure
         return;
+    }
     while (!text.empty()) {
         const std::size_t n = std::min(text.size(), capacity_ - used_);
         std::memcpy(buffer_ + used_, text.data(), n);
@@ -46,6 +49,11 @@ void writer::put(std::string_view text)
 
 void writer::put_int(int value)
 {
+    if (capacity_ - used_ > max_int_length) {
+        const auto result = std::to_chars(buffer_ + used_, buffer_ + used_ + max_int_length, value);
+        used_ = static_cast<std::size_t>(result.ptr - buffer_);
+        return;
+    }
     char text[max_int_length];
     const auto result = std::to_chars(text, text + sizeof text, value);
     put({text, static_cast<std::size_t>(result.ptr - text)});

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include <sys/types.h>
@@ -54,7 +55,15 @@ public:
     {}
 
     // Appends `text`, writing out each time the buffer fills.
-    void put(std::string_view text);
+    void put(std::string_view text)
+    {
+        if (text.size() < capacity_ - used_) { // the common case, kept inline
+            std::memcpy(buffer_ + used_, text.data(), text.size());
+            used_ += text.size();
+            return;
+        }
+        put_filling(text);
+    }
     // Appends `value` in decimal, with a leading '-' when negative.
     void put_int(int value);
     // Writes out everything buffered, resuming after partial writes.
@@ -65,6 +74,8 @@ public:
     int error() const { return error_; }
 
 private:
+    void put_filling(std::string_view text);
+
     byte_sink* sink_;
     char* buffer_;
     std::size_t capacity_;
