@@ -7,7 +7,7 @@
 
 int B, number1, number2, t;
 
-int c(int *x)
+int c(int* x)
 {
     *x = *x * 2;
     return *x;

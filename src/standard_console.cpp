@@ -9,7 +9,7 @@ namespace console {
 
 namespace {
 
-constexpr std::size_t buffer_size = 64 * 1024;
+constexpr std::size_t buffer_size = std::size_t{64} * 1024;
 
 char input_buffer[buffer_size];
 char output_buffer[buffer_size];
