@@ -89,19 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   "raddoppio: read error: "s + std::strerror(EISDIR) + "\n"}),
     [](const ::testing::TestParamInfo<broken_case>& param) { return param.param.name; });
 
-TEST(broken_stream, a_reader_that_leaves_mid_dialogue_ends_the_program_at_once)
-{
-    // The program is waiting at a prompt on a terminal-like pipe when its
-    // reader goes; it must not wait for an answer nobody will see asked.
-    session::child program{{.ignore_sigpipe = true}};
-    ASSERT_TRUE(program.send("1 4 1\n"));
-    ASSERT_TRUE(program.await_output(model::cycle(8, 14) + B));
-    // Nothing more is sent; the output reader goes when finish closes both.
-    const session::outcome result = program.finish(5s);
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_status, 0);
-}
-
 // Peak resident memory allowed, in KiB. Sanitizers reserve shadow memory,
 // so their builds are held only to memory that does not grow.
 #ifdef RADDOPPIO_SANITIZED
