@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -204,6 +205,16 @@ bool child::await(const std::function<bool()>& done, duration timeout)
 bool child::await_output(std::string_view text, duration timeout)
 {
     return await([&] { return out.ends_with(text); }, timeout);
+}
+
+bool child::await_input_taken(duration timeout)
+{
+    return await(
+        [&] {
+            int unread = 0;
+            return in_ >= 0 && ioctl(in_, FIONREAD, &unread) == 0 && unread == 0;
+        },
+        timeout);
 }
 
 outcome child::finish(duration timeout)

@@ -55,6 +55,8 @@ public:
     bool await(const std::function<bool()>& done, duration timeout = 10s);
     // Collects output until what was collected ends with `text`.
     bool await_output(std::string_view text, duration timeout = 10s);
+    // Collects output until the child has read everything sent to it.
+    bool await_input_taken(duration timeout = 10s);
     // Closes the child's input, collects the rest of its output and waits for
     // it to end; kills it if the deadline passes first.
     outcome finish(duration timeout = 10s);

@@ -123,12 +123,23 @@ TEST(large_input, a_100_mb_line_is_skipped_in_constant_memory)
     EXPECT_EQ(result.out, B + model::cycle(8, 14));
 }
 
-TEST(large_input, a_100_mb_line_without_a_line_end_ends_the_program)
+TEST(large_input, a_100_mb_number_without_a_line_end_is_consumed_in_constant_memory)
 {
     session::child program;
-    const std::string junk(1 << 20, '7');
+    ASSERT_TRUE(program.await_output(B));
+    const std::size_t at_start = program.peak_memory_kib();
+
+    const std::string digits(1 << 20, '7');
     for (int mb = 0; mb < 100; ++mb)
-        ASSERT_TRUE(program.send(junk, 30s));
+        ASSERT_TRUE(program.send(digits, 30s));
+    ASSERT_TRUE(program.await_input_taken(30s));
+    const std::size_t after = program.peak_memory_kib();
+    std::printf("peak resident memory: %zu KiB at start, %zu KiB after a 100 MB number\n", at_start,
+                after);
+    EXPECT_LT(after, peak_limit_kib);
+    EXPECT_LT(after, at_start + growth_limit_kib);
+
+    // The number never ends: at end of input the program ends quietly.
     const session::outcome result = program.finish(30s);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 0);
