@@ -1,5 +1,6 @@
 #include "session.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -158,7 +159,9 @@ bool child::pump(std::string_view* pending, const std::function<bool()>& done, d
         for (const int fd : {out_, err_})
             if (fd >= 0)
                 fds.push_back({fd, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), static_cast<int>(left)) < 0 && errno != EINTR)
+        // Wakes up now and then, for goals that no output announces.
+        const int wait_ms = static_cast<int>(std::min<long long>(left, 10));
+        if (poll(fds.data(), fds.size(), wait_ms) < 0 && errno != EINTR)
             fail("poll");
         for (const pollfd& p : fds) {
             if (p.revents == 0)
