@@ -4,7 +4,9 @@
 #include "model.hpp"
 #include "session.hpp"
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
