@@ -100,53 +100,51 @@ constexpr std::size_t peak_limit_kib = 4096;
 #endif
 constexpr std::size_t growth_limit_kib = 512;
 
-TEST(large_input, a_100_mb_line_is_skipped_in_constant_memory)
+struct long_line_case {
+    const char* name;
+    char fill;         // the 100 MB are this byte, with no line end
+    std::string after; // sent once they are taken
+    std::string output;
+};
+
+void PrintTo(const long_line_case& c, std::ostream* os) { *os << c.name; }
+
+class long_line : public ::testing::TestWithParam<long_line_case> {};
+
+TEST_P(long_line, is_taken_in_constant_memory)
 {
+    const long_line_case& c = GetParam();
     session::child program;
     ASSERT_TRUE(program.await_output(B));
     const std::size_t at_start = program.peak_memory_kib();
 
-    const std::string junk(1 << 20, 'x');
+    const std::string chunk(1 << 20, c.fill);
     for (int mb = 0; mb < 100; ++mb)
-        ASSERT_TRUE(program.send(junk, 30s));
-    ASSERT_TRUE(program.send("\n"));
-    ASSERT_TRUE(program.await_output(B + B, 30s));
-    const std::size_t after = program.peak_memory_kib();
-    RecordProperty("peak_kib_at_start", std::to_string(at_start));
-    RecordProperty("peak_kib_after_100_mb_line", std::to_string(after));
-    std::printf("peak resident memory: %zu KiB at start, %zu KiB after a 100 MB line\n", at_start,
-                after);
-    EXPECT_LT(after, peak_limit_kib);
-    EXPECT_LT(after, at_start + growth_limit_kib);
-
-    ASSERT_TRUE(program.send("1 4 0\n"));
-    const session::outcome result = program.finish(10s);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out, B + model::cycle(8, 14));
-}
-
-TEST(large_input, a_100_mb_number_without_a_line_end_is_consumed_in_constant_memory)
-{
-    session::child program;
-    ASSERT_TRUE(program.await_output(B));
-    const std::size_t at_start = program.peak_memory_kib();
-
-    const std::string digits(1 << 20, '7');
-    for (int mb = 0; mb < 100; ++mb)
-        ASSERT_TRUE(program.send(digits, 30s));
+        ASSERT_TRUE(program.send(chunk, 30s));
     ASSERT_TRUE(program.await_input_taken(30s));
     const std::size_t after = program.peak_memory_kib();
-    std::printf("peak resident memory: %zu KiB at start, %zu KiB after a 100 MB number\n", at_start,
-                after);
+    std::printf("peak resident memory: %zu KiB at start, %zu KiB after 100 MB of '%c'\n", at_start,
+                after, c.fill);
     EXPECT_LT(after, peak_limit_kib);
     EXPECT_LT(after, at_start + growth_limit_kib);
 
-    // The number never ends: at end of input the program ends quietly.
+    ASSERT_TRUE(program.send(c.after));
     const session::outcome result = program.finish(30s);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out, B);
+    EXPECT_EQ(result.out, c.output);
 }
+
+INSTANTIATE_TEST_SUITE_P(large_input, long_line,
+                         ::testing::Values(
+                             // A refused line: thrown away as it streams, then the prompt again.
+                             long_line_case{"of_junk", 'x', "\n1 4 0\n", B + model::cycle(8, 14)},
+                             // A number that never ends: all its digits are taken, and at end of
+                             // input the program ends quietly.
+                             long_line_case{"of_digits", '7', "", B}),
+                         [](const ::testing::TestParamInfo<long_line_case>& param) {
+                             return param.param.name;
+                         });
 
 TEST(large_input, ten_million_cycles_run_in_flat_memory)
 {
