@@ -2,7 +2,6 @@
 #include "memory_streams.hpp"
 #include "model.hpp"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
