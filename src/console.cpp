@@ -1,13 +1,10 @@
 #include "console.hpp"
 
 #include <algorithm>
-#include <cerrno>
+#include <cassert>
 #include <charconv>
 #include <cstring>
 #include <system_error>
-
-#include <poll.h>
-#include <unistd.h>
 
 namespace console {
 
@@ -24,9 +21,6 @@ bool is_sign(char ch) { return ch == '+' || ch == '-'; }
 
 // The longest text of an int: "-2147483648".
 constexpr std::size_t max_int_length = 11;
-
-// errno after a failed call, or EIO if the call failed without setting it.
-int last_error() { return errno != 0 ? errno : EIO; }
 
 } // namespace
 
@@ -63,11 +57,10 @@ bool writer::flush()
 {
     std::size_t done = 0;
     while (done < used_ && error_ == 0) {
-        const ssize_t n = sink_->write(buffer_ + done, used_ - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else
-            error_ = n == 0 ? ENOSPC : last_error();
+        const transfer written = sink_->write(buffer_ + done, used_ - done);
+        assert(written.count > 0 || written.error != 0);
+        done += written.count;
+        error_ = written.error;
     }
     used_ = 0;
     return error_ == 0;
@@ -86,15 +79,14 @@ bool reader::fill()
         if (tie_->error() != 0)
             return false;
     }
-    const ssize_t n = source_->read(buffer_, capacity_);
-    if (n <= 0) {
+    const transfer got = source_->read(buffer_, capacity_);
+    if (got.count == 0) {
         at_end_ = true;
-        if (n < 0)
-            error_ = last_error();
+        error_ = got.error;
         return false;
     }
     begin_ = 0;
-    end_ = static_cast<std::size_t>(n);
+    end_ = got.count;
     return true;
 }
 
@@ -190,34 +182,6 @@ scan reader::reject_line()
         begin_ = end_;
         if (!fill())
             return scan::end;
-    }
-}
-
-ssize_t descriptor_source::read(char* buffer, std::size_t size)
-{
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer, size);
-        if (n >= 0 || errno != EINTR)
-            return n;
-    }
-}
-
-bool descriptor_source::ready()
-{
-    pollfd request{fd_, POLLIN, 0};
-    for (;;) {
-        const int n = ::poll(&request, 1, 0);
-        if (n >= 0 || errno != EINTR)
-            return n > 0;
-    }
-}
-
-ssize_t descriptor_sink::write(const char* data, std::size_t size)
-{
-    for (;;) {
-        const ssize_t n = ::write(fd_, data, size);
-        if (n >= 0 || errno != EINTR)
-            return n;
     }
 }
 

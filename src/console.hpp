@@ -11,16 +11,20 @@
 #include <cstring>
 #include <string_view>
 
-#include <sys/types.h>
-
 namespace console {
+
+// What one read or write did.
+struct transfer {
+    std::size_t count; // bytes moved; for a read, 0 means end of input
+    int error;         // 0, or the system's code for why nothing was moved
+};
 
 // Where input bytes come from.
 class byte_source {
 public:
     // Stores up to `size` (> 0) bytes at `buffer`. Returns how many, 0 at end
-    // of input, or -1 with errno set when the read failed.
-    virtual ssize_t read(char* buffer, std::size_t size) = 0;
+    // of input, or a failure with its non-zero error code and no bytes.
+    virtual transfer read(char* buffer, std::size_t size) = 0;
     // Whether a read would return at once instead of waiting for input.
     virtual bool ready() = 0;
 
@@ -35,8 +39,9 @@ protected:
 class byte_sink {
 public:
     // Writes up to `size` (> 0) bytes from `data`. Returns how many were
-    // written, possibly fewer than `size`, or -1 with errno set on failure.
-    virtual ssize_t write(const char* data, std::size_t size) = 0;
+    // written, at least one but possibly fewer than `size`, or a failure with
+    // its non-zero error code and no bytes.
+    virtual transfer write(const char* data, std::size_t size) = 0;
 
 protected:
     constexpr byte_sink() = default;
@@ -70,7 +75,7 @@ public:
     // Returns false if this or an earlier write failed.
     bool flush();
 
-    // errno of the first failed write, or 0.
+    // The error code of the first failed write, or 0.
     int error() const { return error_; }
 
 private:
@@ -110,7 +115,7 @@ public:
     // line), on a read error (see error()) or once the tied writer has failed.
     scan read_int(int& value);
 
-    // errno of a failed read, or 0.
+    // The error code of a failed read, or 0.
     int error() const { return error_; }
     // Bytes read from the source and not yet consumed.
     std::size_t buffered() const { return end_ - begin_; }
@@ -129,27 +134,6 @@ private:
     std::size_t end_ = 0;
     bool at_end_ = false;
     int error_ = 0;
-};
-
-// A byte source that reads a file descriptor, retrying interrupted reads.
-class descriptor_source final : public byte_source {
-public:
-    constexpr explicit descriptor_source(int fd) : fd_(fd) {}
-    ssize_t read(char* buffer, std::size_t size) override;
-    bool ready() override;
-
-private:
-    int fd_;
-};
-
-// A byte sink that writes a file descriptor, retrying interrupted writes.
-class descriptor_sink final : public byte_sink {
-public:
-    constexpr explicit descriptor_sink(int fd) : fd_(fd) {}
-    ssize_t write(const char* data, std::size_t size) override;
-
-private:
-    int fd_;
 };
 
 } // namespace console

@@ -1,9 +1,8 @@
 #include "standard_console.hpp"
 
-#include <cstring>
-#include <string_view>
+#include "system_streams.hpp"
 
-#include <unistd.h>
+#include <string_view>
 
 namespace console {
 
@@ -14,22 +13,23 @@ constexpr std::size_t buffer_size = std::size_t{64} * 1024;
 char input_buffer[buffer_size];
 char output_buffer[buffer_size];
 
-constinit descriptor_source standard_input{STDIN_FILENO};
-constinit descriptor_sink standard_output{STDOUT_FILENO};
 constinit writer out{standard_output, output_buffer, buffer_size};
 constinit reader in{standard_input, input_buffer, buffer_size, &out};
+
+// Whether the last read found no number because input had ended or failed.
+bool input_ended = false;
 
 // Writes "raddoppio: <what>: <reason>" and a line feed on standard error. A
 // failure to do so is ignored: there is nowhere left to report it.
 void report(std::string_view what, int error)
 {
-    descriptor_sink standard_error{STDERR_FILENO};
-    char line[256];
+    char line[512];
     writer message{standard_error, line, sizeof line};
+    char reason[256];
     message.put("raddoppio: ");
     message.put(what);
     message.put(": ");
-    message.put(std::strerror(error));
+    message.put(describe_error(error, reason, sizeof reason));
     message.put("\n");
     message.flush();
 }
@@ -45,10 +45,19 @@ void print_result(std::string_view label, int value)
     out.put("\n");
 }
 
-scan read_int(int& value) { return in.read_int(value); }
+scan read_int(int& value)
+{
+    const scan result = in.read_int(value);
+    input_ended = result == scan::end;
+    return result;
+}
 
 int finish()
 {
+    // Input that ends at a prompt on a terminal would leave the shell's
+    // prompt on the same line as ours.
+    if (input_ended && out.error() == 0 && input_end_leaves_line_open())
+        out.put("\n");
     out.flush();
     int status = 0;
     if (in.error() != 0) {

@@ -4,17 +4,11 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
-#include <functional>
+#include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace {
 
@@ -69,8 +63,10 @@ class reading : public ::testing::TestWithParam<reading_case> {};
 TEST_P(reading, gives_the_same_results_however_the_input_is_cut)
 {
     const reading_case& c = GetParam();
-    for (const std::size_t capacity : {1UL, 2UL, 3UL, 7UL, 64UL, 65536UL}) {
-        for (const std::size_t piece : {1UL, 3UL, SIZE_MAX}) {
+    constexpr std::size_t capacities[] = {1, 2, 3, 7, 64, 65536};
+    constexpr std::size_t pieces[] = {1, 3, SIZE_MAX};
+    for (const std::size_t capacity : capacities) {
+        for (const std::size_t piece : pieces) {
             SCOPED_TRACE("buffer " + std::to_string(capacity) + ", reads of " +
                          std::to_string(piece));
             EXPECT_EQ(scan_all(c.input, capacity, piece), c.trace);
@@ -91,6 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         reading_case{std::string(1000, '0') + "7 ", "7 ."},
         // Out of range: all the digits go, then the rest of the line.
         reading_case{"2147483648 5\n6", "! 6 ."}, reading_case{"-2147483649\n6", "! 6 ."},
+        // Longer than any int, negative: every digit counts, however the
+        // number is cut across fills.
+        reading_case{"-21474836480\n6", "! 6 ."}, reading_case{"-2147483648000 1\n6", "! 6 ."},
+        reading_case{"-99999999999\n6", "! 6 ."}, reading_case{"-10000000000\n6", "! 6 ."},
         reading_case{std::string(200, '9') + "\n6", "! 6 ."}, reading_case{"99999999999", "."},
         // Not a number: the rest of the line goes, through its line feed.
         reading_case{"+-5\n3", "! 3 ."}, reading_case{"-\n3", "! 3 ."},
@@ -118,11 +118,7 @@ TEST(console_reader, leaves_the_value_alone_and_ends_for_good_at_end_of_input)
 // A source whose reads fail.
 class failing_source final : public console::byte_source {
 public:
-    ssize_t read(char*, std::size_t) override
-    {
-        errno = EISDIR;
-        return -1;
-    }
+    console::transfer read(char*, std::size_t) override { return {0, EISDIR}; }
     bool ready() override { return true; }
 };
 
@@ -149,7 +145,9 @@ std::vector<std::string> output_seen_at_each_read(std::string_view input,
     console::reader in{source, in_buffer, sizeof in_buffer, &out};
     std::vector<std::string> seen;
     for (int prompt = 0;; ++prompt) {
-        out.put("P" + std::to_string(prompt) + ">");
+        out.put("P");
+        out.put_int(prompt);
+        out.put(">");
         const std::size_t reads = source.reads();
         int value = 0;
         const scan result = in.read_int(value);
@@ -169,19 +167,34 @@ TEST(console_reader, flushes_its_writer_only_before_a_read_that_would_wait)
               (std::vector<std::string>{"P0>", "P0>", "P0>P1>P2>"}));
 }
 
+struct failed_prompt_case {
+    const char* prompt;
+    std::size_t output_capacity;
+    std::vector<std::size_t> waits_before;
+};
+
 TEST(console_reader, ends_without_reading_once_its_writer_has_failed)
 {
-    memory_source source{"1 2 3"};
-    memory_sink sink{SIZE_MAX, 0, EPIPE};
-    char out_buffer[8];
-    char in_buffer[8];
-    console::writer out{sink, out_buffer, sizeof out_buffer};
-    console::reader in{source, in_buffer, sizeof in_buffer, &out};
-    out.put("prompt that fills the buffer");
-    int value = 0;
-    EXPECT_EQ(in.read_int(value), scan::end);
-    EXPECT_EQ(source.reads(), 0U);
-    EXPECT_EQ(out.error(), EPIPE);
+    for (const failed_prompt_case& c : {
+             // Found by the flush before a read that would wait.
+             failed_prompt_case{"prompt", 64, {0}},
+             // Found earlier, when the prompt filled the output buffer.
+             failed_prompt_case{"prompt that fills the buffer", 8, {}},
+         }) {
+        SCOPED_TRACE(c.prompt);
+        memory_source source{"1 2 3", SIZE_MAX, c.waits_before};
+        memory_sink sink{SIZE_MAX, 0, EPIPE};
+        std::vector<char> out_buffer(c.output_capacity);
+        char in_buffer[8];
+        console::writer out{sink, out_buffer.data(), out_buffer.size()};
+        console::reader in{source, in_buffer, sizeof in_buffer, &out};
+        out.put(c.prompt);
+        int value = 0;
+        EXPECT_EQ(in.read_int(value), scan::end);
+        EXPECT_EQ(source.reads(), 0U);
+        EXPECT_EQ(out.error(), EPIPE);
+        EXPECT_EQ(in.error(), 0);
+    }
 }
 
 TEST(console_writer, writes_only_whole_buffers_until_flushed)
@@ -234,112 +247,6 @@ TEST(console_writer, prints_integers_in_decimal)
     }
     out.flush();
     EXPECT_EQ(sink.text, "0,7,-1,14,-30,2147483647,-2147483648,");
-}
-
-// Signals from an interval timer, with a handler that does not restart
-// interrupted calls, while a test blocks on a pipe.
-class interrupting_timer {
-public:
-    interrupting_timer()
-    {
-        count = 0;
-        struct sigaction action {};
-        action.sa_handler = [](int) { count = count + 1; };
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0;
-        sigaction(SIGALRM, &action, &old_);
-        const itimerval every_ms{{0, 1000}, {0, 1000}};
-        setitimer(ITIMER_REAL, &every_ms, nullptr);
-    }
-    ~interrupting_timer()
-    {
-        const itimerval off{};
-        setitimer(ITIMER_REAL, &off, nullptr);
-        sigaction(SIGALRM, &old_, nullptr);
-    }
-    interrupting_timer(const interrupting_timer&) = delete;
-    interrupting_timer& operator=(const interrupting_timer&) = delete;
-
-    static inline volatile sig_atomic_t count = 0;
-
-private:
-    struct sigaction old_ {};
-};
-
-// Starts `work` on a thread that never takes SIGALRM, so the signals land on
-// the calling thread.
-std::thread thread_without_alarms(std::function<void()> work)
-{
-    sigset_t alarm;
-    sigemptyset(&alarm);
-    sigaddset(&alarm, SIGALRM);
-    pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
-    std::thread thread{std::move(work)};
-    pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
-    return thread;
-}
-
-TEST(console_descriptors, an_interrupted_read_is_retried_and_loses_nothing)
-{
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::thread late_writer = thread_without_alarms([&] {
-        usleep(100'000);
-        ASSERT_EQ(write(fds[1], "12345\n", 6), 6);
-        close(fds[1]);
-    });
-    int value = 0;
-    scan result;
-    int signals = 0;
-    {
-        interrupting_timer timer;
-        console::descriptor_source source{fds[0]};
-        char buffer[16];
-        console::reader in{source, buffer, sizeof buffer, nullptr};
-        result = in.read_int(value);
-        signals = interrupting_timer::count;
-    }
-    late_writer.join();
-    close(fds[0]);
-    EXPECT_GT(signals, 0) << "the read was never interrupted";
-    EXPECT_EQ(result, scan::number);
-    EXPECT_EQ(value, 12345);
-}
-
-TEST(console_descriptors, an_interrupted_write_is_resumed_and_loses_nothing)
-{
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::string text;
-    for (int i = 0; text.size() < (1U << 20); ++i)
-        text += std::to_string(i) + '\n';
-    std::string received;
-    std::thread late_reader = thread_without_alarms([&] {
-        usleep(100'000);
-        char chunk[4096];
-        ssize_t n;
-        while ((n = read(fds[0], chunk, sizeof chunk)) > 0) {
-            received.append(chunk, static_cast<std::size_t>(n));
-            usleep(100);
-        }
-    });
-    bool flushed = false;
-    int signals = 0;
-    {
-        interrupting_timer timer;
-        console::descriptor_sink sink{fds[1]};
-        std::vector<char> buffer(256 * 1024);
-        console::writer out{sink, buffer.data(), buffer.size()};
-        out.put(text);
-        flushed = out.flush();
-        signals = interrupting_timer::count;
-    }
-    close(fds[1]);
-    late_reader.join();
-    close(fds[0]);
-    EXPECT_GT(signals, 0) << "the write was never interrupted";
-    EXPECT_TRUE(flushed);
-    EXPECT_EQ(received, text);
 }
 
 } // namespace

@@ -25,13 +25,13 @@ public:
         : data_(data), piece_(piece), waits_before_(std::move(waits_before))
     {}
 
-    ssize_t read(char* buffer, std::size_t size) override
+    console::transfer read(char* buffer, std::size_t size) override
     {
         ++reads_;
         const std::size_t n = std::min({size, piece_, data_.size() - served_});
         std::memcpy(buffer, data_.data() + served_, n);
         served_ += n;
-        return static_cast<ssize_t>(n);
+        return {n, 0};
     }
 
     bool ready() override
@@ -61,17 +61,16 @@ public:
         : piece_(piece), fail_at_(fail_at), error_(error)
     {}
 
-    ssize_t write(const char* data, std::size_t size) override
+    console::transfer write(const char* data, std::size_t size) override
     {
         if (writes.size() == fail_at_) {
             writes.emplace_back();
-            errno = error_;
-            return -1;
+            return {0, error_};
         }
         const std::size_t n = std::min(size, piece_);
         writes.emplace_back(data, n);
         text.append(data, n);
-        return static_cast<ssize_t>(n);
+        return {n, 0};
     }
 
     std::string text;                // everything written

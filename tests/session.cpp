@@ -13,10 +13,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// forkpty()
+#if __has_include(<pty.h>)
+#include <pty.h> // Linux
+#elif __has_include(<libutil.h>)
+#include <libutil.h> // FreeBSD
+#else
+#include <util.h> // macOS, NetBSD, OpenBSD
+#endif
 
 namespace session {
 
@@ -35,6 +43,28 @@ void set_nonblocking(int fd)
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
+// A pipe whose ends are closed on exec (pipe2 is not everywhere).
+void make_pipe(int fds[2])
+{
+    if (pipe(fds) != 0)
+        fail("pipe");
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+}
+
+// The program under test, and what runs it if anything.
+const char* program_path()
+{
+    const char* path = std::getenv("RADDOPPIO_TEST_PROGRAM");
+    return path != nullptr && *path != '\0' ? path : RADDOPPIO_PROGRAM;
+}
+
+const char* emulator_path()
+{
+    const char* path = std::getenv("RADDOPPIO_TEST_EMULATOR");
+    return path != nullptr && *path != '\0' ? path : nullptr;
+}
+
 void close_fd(int& fd)
 {
     if (fd >= 0)
@@ -49,8 +79,7 @@ int open_stream(stream kind, bool for_input, int& ours)
     int fds[2];
     switch (kind) {
     case stream::pipe:
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            fail("pipe");
+        make_pipe(fds);
         ours = for_input ? fds[1] : fds[0];
         return for_input ? fds[0] : fds[1];
     case stream::closed:
@@ -58,8 +87,7 @@ int open_stream(stream kind, bool for_input, int& ours)
     case stream::dev_full:
         return open("/dev/full", O_WRONLY | O_CLOEXEC);
     case stream::widowed_pipe:
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            fail("pipe");
+        make_pipe(fds);
         close(for_input ? fds[1] : fds[0]);
         return for_input ? fds[0] : fds[1];
     case stream::directory:
@@ -83,12 +111,21 @@ void place(int fd, int target)
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    char* const argv[] = {const_cast<char*>(RADDOPPIO_PROGRAM), nullptr};
-    execv(RADDOPPIO_PROGRAM, argv);
+    const char* const program = program_path();
+    const char* const emulator = emulator_path();
+    if (emulator != nullptr) {
+        char* const argv[] = {const_cast<char*>(emulator), const_cast<char*>(program), nullptr};
+        execvp(emulator, argv);
+    } else {
+        char* const argv[] = {const_cast<char*>(program), nullptr};
+        execv(program, argv);
+    }
     _exit(127);
 }
 
 } // namespace
+
+bool windows_program() { return std::string_view{program_path()}.ends_with(".exe"); }
 
 child::child(const options& how) : terminal_(how.terminal)
 {
@@ -108,6 +145,10 @@ child::child(const options& how) : terminal_(how.terminal)
     int theirs_in = open_stream(how.input, true, in_);
     int theirs_out = open_stream(how.output, false, out_);
     int theirs_err = open_stream(stream::pipe, false, err_);
+    if (how.nonblocking_input)
+        set_nonblocking(theirs_in);
+    if (how.nonblocking_output)
+        set_nonblocking(theirs_out);
     pid_ = fork();
     if (pid_ < 0)
         fail("fork");
@@ -220,10 +261,10 @@ bool child::await_input_taken(duration timeout)
         timeout);
 }
 
-outcome child::finish(duration timeout)
+outcome child::finish(duration timeout, input_at_end input)
 {
     const auto deadline = clock::now() + timeout;
-    if (!terminal_)
+    if (!terminal_ && input == input_at_end::close)
         close_fd(in_);
     pump(
         nullptr, [] { return false; }, timeout);

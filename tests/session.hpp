@@ -1,6 +1,10 @@
-// Runs the built program as a child process with its standard streams wired
-// as a test asks, feeds it input and collects its output, all under
-// deadlines: a program that hangs makes the test fail instead of blocking.
+// Runs the program as a child process with its standard streams wired as a
+// test asks, feeds it input and collects its output, all under deadlines: a
+// program that hangs makes the test fail instead of blocking.
+//
+// The program is the one built with the tests, unless the environment names
+// another: RADDOPPIO_TEST_PROGRAM, its path, and RADDOPPIO_TEST_EMULATOR, a
+// program to run it with (such as wine for a Windows build).
 #pragma once
 
 #include <chrono>
@@ -30,7 +34,13 @@ struct options {
     stream output = stream::pipe;
     bool ignore_sigpipe = false;
     bool terminal = false; // standard input, output and error on a pseudo-terminal
+    // The child's ends of its input and output pipes in non-blocking mode.
+    bool nonblocking_input = false;
+    bool nonblocking_output = false;
 };
+
+// Whether the program under test is a Windows program (run by an emulator).
+bool windows_program();
 
 struct outcome {
     std::string out;
@@ -57,11 +67,14 @@ public:
     bool await_output(std::string_view text, duration timeout = 10s);
     // Collects output until the child has read everything sent to it.
     bool await_input_taken(duration timeout = 10s);
-    // Closes the child's input, collects the rest of its output and waits for
-    // it to end; kills it if the deadline passes first.
-    outcome finish(duration timeout = 10s);
+    // Closes the child's input (unless told to keep it open), collects the
+    // rest of its output and waits for it to end; kills it if the deadline
+    // passes first.
+    enum class input_at_end { close, keep_open };
+    outcome finish(duration timeout = 10s, input_at_end input = input_at_end::close);
 
-    // Peak resident memory of the running child, in KiB (VmHWM).
+    // Peak resident memory of the running child, in KiB (VmHWM), or 0 where
+    // the system does not tell.
     std::size_t peak_memory_kib() const;
 
     std::string out; // standard output so far, unless on_output takes it

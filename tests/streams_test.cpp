@@ -2,6 +2,7 @@
 // than its buffers.
 
 #include "model.hpp"
+#include "same_bytes.hpp"
 #include "session.hpp"
 
 #include <algorithm>
@@ -10,12 +11,14 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using session::stream;
+using testing_bytes::same_bytes;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
@@ -26,11 +29,35 @@ struct broken_case {
     const char* name;
     session::options how;
     std::string input;
-    int exit_status; // -1: ended by SIGPIPE
-    std::string err;
+    const char* failure;  // "read error" or "write error"
+    int error;            // its errno on Unix
+    bool sigpipe = false; // on Unix, ended quietly by SIGPIPE's default action instead
 };
 
 void PrintTo(const broken_case& c, std::ostream* os) { *os << c.name; }
+
+// Checks how the program ended after a failure: with SIGPIPE, or with status
+// 1 and one line on standard error that names the failure. A Windows program
+// has no SIGPIPE, and gives the system's own text for its error codes.
+void expect_failure_reported(const session::outcome& result, const broken_case& c)
+{
+    if (c.sigpipe && !session::windows_program()) {
+        EXPECT_EQ(result.signal, SIGPIPE);
+        EXPECT_EQ(result.err, "");
+        return;
+    }
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, 1);
+    const std::string prefix = "raddoppio: "s + c.failure + ": ";
+    if (!session::windows_program()) {
+        EXPECT_EQ(result.err, prefix + std::strerror(c.error) + "\n");
+        return;
+    }
+    EXPECT_TRUE(result.err.starts_with(prefix)) << result.err;
+    EXPECT_TRUE(result.err.ends_with("\n")) << result.err;
+    EXPECT_GT(result.err.size(), prefix.size() + 1) << "no reason given";
+    EXPECT_EQ(result.err.find_first_of("\r\n"), result.err.size() - 1) << "not one line";
+}
 
 class broken_stream : public ::testing::TestWithParam<broken_case> {};
 
@@ -39,13 +66,7 @@ TEST_P(broken_stream, ends_at_once_and_never_reports_success_after_a_loss)
     const broken_case& c = GetParam();
     const session::outcome result = session::run(c.input, c.how, 10s);
     ASSERT_FALSE(result.timed_out);
-    if (c.exit_status < 0) {
-        EXPECT_EQ(result.signal, SIGPIPE);
-    } else {
-        EXPECT_EQ(result.signal, 0);
-        EXPECT_EQ(result.exit_status, c.exit_status);
-    }
-    EXPECT_EQ(result.err, c.err);
+    expect_failure_reported(result, c);
 }
 
 const std::string many_cycles = [] {
@@ -57,39 +78,38 @@ const std::string many_cycles = [] {
 
 INSTANTIATE_TEST_SUITE_P(
     program, broken_stream,
-    ::testing::Values(broken_case{"output_closed",
-                                  {.output = stream::closed},
-                                  "1 4 0\n",
-                                  1,
-                                  "raddoppio: write error: "s + std::strerror(EBADF) + "\n"},
-                      broken_case{"output_full",
-                                  {.output = stream::dev_full},
-                                  "1 4 0\n",
-                                  1,
-                                  "raddoppio: write error: "s + std::strerror(ENOSPC) + "\n"},
-                      broken_case{"output_full_mid_run",
-                                  {.output = stream::dev_full},
-                                  many_cycles,
-                                  1,
-                                  "raddoppio: write error: "s + std::strerror(ENOSPC) + "\n"},
-                      broken_case{
-                          "reader_gone", {.output = stream::widowed_pipe}, many_cycles, -1, ""},
-                      broken_case{"reader_gone_sigpipe_ignored",
-                                  {.output = stream::widowed_pipe, .ignore_sigpipe = true},
-                                  many_cycles,
-                                  1,
-                                  "raddoppio: write error: "s + std::strerror(EPIPE) + "\n"},
-                      broken_case{"input_closed",
-                                  {.input = stream::closed},
-                                  "",
-                                  1,
-                                  "raddoppio: read error: "s + std::strerror(EBADF) + "\n"},
-                      broken_case{"input_a_directory",
-                                  {.input = stream::directory},
-                                  "",
-                                  1,
-                                  "raddoppio: read error: "s + std::strerror(EISDIR) + "\n"}),
+    ::testing::Values(
+        broken_case{"output_closed", {.output = stream::closed}, "1 4 0\n", "write error", EBADF},
+        broken_case{"output_full", {.output = stream::dev_full}, "1 4 0\n", "write error", ENOSPC},
+        broken_case{"output_full_mid_run",
+                    {.output = stream::dev_full},
+                    many_cycles,
+                    "write error",
+                    ENOSPC},
+        broken_case{"reader_gone",
+                    {.output = stream::widowed_pipe},
+                    many_cycles,
+                    "write error",
+                    EPIPE,
+                    true},
+        broken_case{"reader_gone_sigpipe_ignored",
+                    {.output = stream::widowed_pipe, .ignore_sigpipe = true},
+                    many_cycles,
+                    "write error",
+                    EPIPE},
+        broken_case{"input_closed", {.input = stream::closed}, "", "read error", EBADF},
+        broken_case{"input_a_directory", {.input = stream::directory}, "", "read error", EISDIR}),
     [](const ::testing::TestParamInfo<broken_case>& param) { return param.param.name; });
+
+TEST(broken_stream, a_failed_prompt_ends_the_program_without_waiting_for_input)
+{
+    // Nobody would see the prompt, so no reply is awaited, even though the
+    // input stays open and silent.
+    session::child program{{.output = stream::dev_full}};
+    const session::outcome result = program.finish(5s, session::child::input_at_end::keep_open);
+    ASSERT_FALSE(result.timed_out) << "the program waited for input";
+    expect_failure_reported(result, {"", {}, "", "write error", ENOSPC});
+}
 
 // Peak resident memory allowed, in KiB. Sanitizers reserve shadow memory,
 // so their builds are held only to memory that does not grow.
@@ -99,6 +119,20 @@ constexpr std::size_t peak_limit_kib = SIZE_MAX;
 constexpr std::size_t peak_limit_kib = 4096;
 #endif
 constexpr std::size_t growth_limit_kib = 512;
+
+// Holds the peak memory read late in a run to the caps, given the reading
+// taken early. Skips the test, as its last step, where the caps cannot
+// apply.
+void expect_memory_within_caps(std::size_t early, std::size_t late)
+{
+    if (early == 0 || late == 0)
+        GTEST_SKIP() << "memory caps: this system does not tell a process's peak memory";
+    EXPECT_LT(late, early + growth_limit_kib);
+    if (session::windows_program())
+        GTEST_SKIP() << "the cap on peak memory: wine itself takes about 15 MB of a Windows "
+                        "program's memory (growth was checked)";
+    EXPECT_LT(late, peak_limit_kib);
+}
 
 struct long_line_case {
     const char* name;
@@ -125,14 +159,13 @@ TEST_P(long_line, is_taken_in_constant_memory)
     const std::size_t after = program.peak_memory_kib();
     std::printf("peak resident memory: %zu KiB at start, %zu KiB after 100 MB of '%c'\n", at_start,
                 after, c.fill);
-    EXPECT_LT(after, peak_limit_kib);
-    EXPECT_LT(after, at_start + growth_limit_kib);
 
     ASSERT_TRUE(program.send(c.after));
     const session::outcome result = program.finish(30s);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, c.output);
+    expect_memory_within_caps(at_start, after);
 }
 
 INSTANTIATE_TEST_SUITE_P(large_input, long_line,
@@ -184,12 +217,50 @@ TEST(large_input, ten_million_cycles_run_in_flat_memory)
     const std::size_t late = program.peak_memory_kib();
     std::printf("peak resident memory: %zu KiB after %zu cycles, %zu KiB after %zu\n", early, chunk,
                 late, cycles);
-    EXPECT_LT(late, peak_limit_kib);
-    EXPECT_LT(late, early + growth_limit_kib);
 
     const session::outcome result = program.finish(10s);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(received, cycles * expected.size() + B.size());
+    expect_memory_within_caps(early, late);
+}
+
+// A parent may hand its standard streams over in non-blocking mode; their
+// mode is shared with it, so the program waits on them as they are.
+TEST(non_blocking_stream, replies_that_come_late_are_waited_for)
+{
+    session::child program{{.nonblocking_input = true}};
+    for (const char* reply : {"1\n", "4\n", "0\n"}) {
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(program.send(reply));
+    }
+    const session::outcome result = program.finish(10s);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, model::cycle(8, 14));
+}
+
+TEST(non_blocking_stream, a_slow_reader_loses_nothing)
+{
+    constexpr int cycles = 100'000;
+    std::string input;
+    std::string expected;
+    for (int i = 1; i <= cycles; ++i) {
+        input += i < cycles ? "1 4 1\n" : "1 4 0\n";
+        expected += model::cycle(8, 14);
+    }
+    session::child program{{.nonblocking_output = true}};
+    std::string received;
+    program.on_output = [&](std::string_view piece) {
+        received.append(piece);
+        std::this_thread::sleep_for(1ms); // so that the pipe fills up
+    };
+    ASSERT_TRUE(program.send(input, 60s));
+    const session::outcome result = program.finish(60s);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(same_bytes(received, expected));
 }
 
 } // namespace

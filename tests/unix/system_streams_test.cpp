@@ -1,0 +1,286 @@
+// The binding to Unix file descriptors: interrupted calls, descriptors in
+// non-blocking mode, and when input counts as waiting.
+
+#include "console.hpp"
+#include "same_bytes.hpp"
+#include "system_streams.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/select.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+using console::scan;
+using testing_bytes::same_bytes;
+
+// A pipe, closed with the test.
+class test_pipe {
+public:
+    test_pipe()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        read_end = fds[0];
+        write_end = fds[1];
+    }
+    ~test_pipe()
+    {
+        close_read_end();
+        close_write_end();
+    }
+    test_pipe(const test_pipe&) = delete;
+    test_pipe& operator=(const test_pipe&) = delete;
+
+    void close_read_end() { close_fd(read_end); }
+    void close_write_end() { close_fd(write_end); }
+
+    int read_end = -1;
+    int write_end = -1;
+
+private:
+    static void close_fd(int& fd)
+    {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+};
+
+void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// A megabyte of numbered lines.
+std::string megabyte_of_text()
+{
+    std::string text;
+    for (int i = 0; text.size() < (1U << 20); ++i)
+        text += std::to_string(i) + '\n';
+    return text;
+}
+
+// Everything that arrives at `fd` until its writer closes, taken slowly after
+// a pause, so that a writer fills the pipe and has to wait for room.
+std::string read_slowly(int fd)
+{
+    usleep(100'000);
+    std::string received;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0) {
+        received.append(chunk, static_cast<std::size_t>(n));
+        usleep(100);
+    }
+    return received;
+}
+
+// Signals from an interval timer, with a handler that does not restart
+// interrupted calls, while a test blocks on a pipe.
+class interrupting_timer {
+public:
+    interrupting_timer()
+    {
+        count = 0;
+        struct sigaction action {};
+        action.sa_handler = [](int) { count = count + 1; };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(SIGALRM, &action, &old_);
+        const itimerval every_ms{{0, 1000}, {0, 1000}};
+        setitimer(ITIMER_REAL, &every_ms, nullptr);
+    }
+    ~interrupting_timer()
+    {
+        const itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
+        sigaction(SIGALRM, &old_, nullptr);
+    }
+    interrupting_timer(const interrupting_timer&) = delete;
+    interrupting_timer& operator=(const interrupting_timer&) = delete;
+
+    static inline volatile sig_atomic_t count = 0;
+
+private:
+    struct sigaction old_ {};
+};
+
+// Starts `work` on a thread that never takes SIGALRM, so the signals land on
+// the calling thread.
+std::thread thread_without_alarms(std::function<void()> work)
+{
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+    std::thread thread{std::move(work)};
+    pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
+    return thread;
+}
+
+TEST(descriptors, an_interrupted_read_is_retried_and_loses_nothing)
+{
+    test_pipe pipe;
+    std::thread late_writer = thread_without_alarms([&] {
+        usleep(100'000);
+        EXPECT_EQ(write(pipe.write_end, "12345\n", 6), 6);
+        pipe.close_write_end();
+    });
+    int value = 0;
+    scan result;
+    int signals = 0;
+    {
+        interrupting_timer timer;
+        console::descriptor_source source{pipe.read_end};
+        char buffer[16];
+        console::reader in{source, buffer, sizeof buffer, nullptr};
+        result = in.read_int(value);
+        signals = interrupting_timer::count;
+    }
+    late_writer.join();
+    EXPECT_GT(signals, 0) << "the read was never interrupted";
+    EXPECT_EQ(result, scan::number);
+    EXPECT_EQ(value, 12345);
+}
+
+TEST(descriptors, an_interrupted_write_is_resumed_and_loses_nothing)
+{
+    test_pipe pipe;
+    const std::string text = megabyte_of_text();
+    std::string received;
+    std::thread late_reader = thread_without_alarms([&] { received = read_slowly(pipe.read_end); });
+    bool flushed = false;
+    int signals = 0;
+    {
+        interrupting_timer timer;
+        console::descriptor_sink sink{pipe.write_end};
+        std::vector<char> buffer(256 * 1024);
+        console::writer out{sink, buffer.data(), buffer.size()};
+        out.put(text);
+        flushed = out.flush();
+        signals = interrupting_timer::count;
+    }
+    pipe.close_write_end();
+    late_reader.join();
+    EXPECT_GT(signals, 0) << "the write was never interrupted";
+    EXPECT_TRUE(flushed);
+    EXPECT_TRUE(same_bytes(received, text));
+}
+
+// Descriptors in non-blocking mode, at a low number and at one that select()
+// cannot take.
+enum class descriptor_number { low, above_fd_setsize };
+
+std::string describe(const ::testing::TestParamInfo<descriptor_number>& param)
+{
+    return param.param == descriptor_number::low ? "low" : "above_fd_setsize";
+}
+
+class non_blocking : public ::testing::TestWithParam<descriptor_number> {
+protected:
+    // Moves `fd` to the number the test is about, in non-blocking mode.
+    // Returns false if the process may not have that many descriptors.
+    static bool prepare(int& fd)
+    {
+        set_nonblocking(fd);
+        if (GetParam() == descriptor_number::low)
+            return true;
+        const int high = fcntl(fd, F_DUPFD_CLOEXEC, FD_SETSIZE);
+        if (high < 0)
+            return false;
+        close(fd);
+        fd = high;
+        return true;
+    }
+};
+
+TEST_P(non_blocking, a_read_waits_for_input_instead_of_failing)
+{
+    test_pipe pipe;
+    if (!prepare(pipe.read_end))
+        GTEST_SKIP() << "no descriptor above FD_SETSIZE: " << std::strerror(errno);
+    std::thread late_writer{[&] {
+        usleep(200'000);
+        EXPECT_EQ(write(pipe.write_end, "12345\n", 6), 6);
+    }};
+    console::descriptor_source source{pipe.read_end};
+    char buffer[16];
+    console::reader in{source, buffer, sizeof buffer, nullptr};
+    int value = 0;
+    EXPECT_EQ(in.read_int(value), scan::number);
+    EXPECT_EQ(value, 12345);
+    EXPECT_EQ(in.error(), 0);
+    late_writer.join();
+    EXPECT_NE(fcntl(pipe.read_end, F_GETFL) & O_NONBLOCK, 0) << "the descriptor's mode changed";
+}
+
+TEST_P(non_blocking, a_write_waits_for_room_instead_of_failing)
+{
+    test_pipe pipe;
+    if (!prepare(pipe.write_end))
+        GTEST_SKIP() << "no descriptor above FD_SETSIZE: " << std::strerror(errno);
+    const std::string text = megabyte_of_text();
+    std::string received;
+    std::thread slow_reader{[&] { received = read_slowly(pipe.read_end); }};
+    console::descriptor_sink sink{pipe.write_end};
+    std::vector<char> buffer(256 * 1024);
+    console::writer out{sink, buffer.data(), buffer.size()};
+    out.put(text);
+    EXPECT_TRUE(out.flush());
+    EXPECT_EQ(out.error(), 0);
+    EXPECT_NE(fcntl(pipe.write_end, F_GETFL) & O_NONBLOCK, 0) << "the descriptor's mode changed";
+    pipe.close_write_end();
+    slow_reader.join();
+    EXPECT_TRUE(same_bytes(received, text));
+}
+
+INSTANTIATE_TEST_SUITE_P(descriptors, non_blocking,
+                         ::testing::Values(descriptor_number::low,
+                                           descriptor_number::above_fd_setsize),
+                         describe);
+
+TEST(descriptors, input_is_ready_only_when_poll_finds_input_or_a_hang_up)
+{
+    {
+        test_pipe pipe;
+        console::descriptor_source source{pipe.read_end};
+        EXPECT_FALSE(source.ready()) << "an empty pipe";
+        ASSERT_EQ(write(pipe.write_end, "1", 1), 1);
+        EXPECT_TRUE(source.ready()) << "a pipe with input";
+    }
+    {
+        test_pipe pipe;
+        pipe.close_write_end();
+        console::descriptor_source source{pipe.read_end};
+        EXPECT_TRUE(source.ready()) << "a pipe whose writer has gone";
+    }
+    {
+        // poll() answers POLLNVAL here, as macOS's does for a terminal: a
+        // read might wait, so the prompt must be flushed first.
+        test_pipe pipe;
+        const int closed = pipe.read_end;
+        pipe.close_read_end();
+        console::descriptor_source source{closed};
+        EXPECT_FALSE(source.ready()) << "a descriptor poll() does not take";
+    }
+    {
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        console::descriptor_source source{fileno(file)};
+        EXPECT_TRUE(source.ready()) << "a file";
+        std::fclose(file);
+    }
+}
+
+} // namespace
