@@ -73,8 +73,8 @@ void close_fd(int& fd)
 }
 
 // Opens what the child's descriptor gets for `kind`, or -1 for none. For a
-// pipe, `ours` receives the test's end.
-int open_stream(stream kind, bool for_input, int& ours)
+// pipe, `ours` receives the test's end; a file is `path`.
+int open_stream(stream kind, bool for_input, int& ours, const char* path)
 {
     int fds[2];
     switch (kind) {
@@ -92,6 +92,10 @@ int open_stream(stream kind, bool for_input, int& ours)
         return for_input ? fds[0] : fds[1];
     case stream::directory:
         return open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    case stream::file:
+        if (for_input)
+            return open(path, O_RDONLY | O_CLOEXEC);
+        return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     }
     return -1;
 }
@@ -142,9 +146,9 @@ child::child(const options& how) : terminal_(how.terminal)
         set_nonblocking(out_);
         return;
     }
-    int theirs_in = open_stream(how.input, true, in_);
-    int theirs_out = open_stream(how.output, false, out_);
-    int theirs_err = open_stream(stream::pipe, false, err_);
+    int theirs_in = open_stream(how.input, true, in_, how.input_file);
+    int theirs_out = open_stream(how.output, false, out_, how.output_file);
+    int theirs_err = open_stream(stream::pipe, false, err_, nullptr);
     if (how.nonblocking_input)
         set_nonblocking(theirs_in);
     if (how.nonblocking_output)

@@ -27,13 +27,16 @@ enum class stream {
     dev_full,     // /dev/full: every write fails with ENOSPC
     widowed_pipe, // a pipe whose reading end is already closed
     directory,    // the directory "/": every read fails with EISDIR
+    file,         // the file named by options::input_file or options::output_file
 };
 
 struct options {
     stream input = stream::pipe;
     stream output = stream::pipe;
     bool ignore_sigpipe = false;
-    bool terminal = false; // standard input, output and error on a pseudo-terminal
+    bool terminal = false;             // standard input, output and error on a pseudo-terminal
+    const char* input_file = nullptr;  // read from, for stream::file
+    const char* output_file = nullptr; // created or emptied and written, for stream::file
     // The child's ends of its input and output pipes in non-blocking mode.
     bool nonblocking_input = false;
     bool nonblocking_output = false;

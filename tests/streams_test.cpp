@@ -6,14 +6,21 @@
 #include "session.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -222,6 +229,51 @@ TEST(large_input, ten_million_cycles_run_in_flat_memory)
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(received, cycles * expected.size() + B.size());
     expect_memory_within_caps(early, late);
+}
+
+// A scratch directory, removed with what it holds.
+class scratch_directory {
+public:
+    scratch_directory()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/raddoppio-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+        path_ = pattern;
+    }
+    ~scratch_directory() { std::filesystem::remove_all(path_); }
+    scratch_directory(const scratch_directory&) = delete;
+    scratch_directory& operator=(const scratch_directory&) = delete;
+
+    std::string file(const char* name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+TEST(files, take_and_get_the_same_bytes_as_pipes)
+{
+    // No carriage return comes before a line feed, and a Ctrl-Z byte is a
+    // refused reply, not the end: no text mode of a C runtime is in the way.
+    // Input from a file never makes the program wait, so nothing is written
+    // before the buffer fills or the program ends.
+    const scratch_directory scratch;
+    const std::string in = scratch.file("in");
+    const std::string out = scratch.file("out");
+    std::ofstream{in, std::ios::binary} << "1 4 1\n\x1a\n2 4 0\n";
+    session::child program{{.input = stream::file,
+                            .output = stream::file,
+                            .input_file = in.c_str(),
+                            .output_file = out.c_str()}};
+    const session::outcome result = program.finish(10s);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, 0);
+    std::ifstream written{out, std::ios::binary};
+    const std::string output{std::istreambuf_iterator<char>(written),
+                             std::istreambuf_iterator<char>()};
+    EXPECT_EQ(output, model::cycle(8, 14) + B + model::cycle(16, 28));
 }
 
 // A parent may hand its standard streams over in non-blocking mode; their

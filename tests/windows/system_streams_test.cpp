@@ -59,7 +59,7 @@ private:
 TEST(handles, a_pipe_is_read_to_the_end_its_writer_makes_by_going)
 {
     test_pipe pipe;
-    pipe.write("12 \x1a\r\n34\r\n");
+    pipe.write("12\r\n\x1a\r\n34\r\n");
     pipe.close_write_end();
     console::handle_source source{handle_ref{pipe.read_end}};
     char buffer[4];
