@@ -5,6 +5,7 @@
 #include "dialogue_cases.hpp"
 #include "memory_console.hpp"
 #include "model.hpp"
+#include "same_bytes.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +35,7 @@ TEST_P(dialogue_in_memory, prints_exactly_the_expected_text_and_ends_with_status
                      std::to_string(size.piece));
         const memory_console::run run = memory_console::run_dialogue(
             c.input, size.input_buffer, size.output_buffer, size.piece);
-        EXPECT_EQ(run.out, c.output);
+        EXPECT_TRUE(testing_bytes::same_bytes(run.out, c.output));
         EXPECT_EQ(run.exit_status, 0);
     }
 }

@@ -2,10 +2,12 @@
 
 #include "dialogue_cases.hpp"
 #include "model.hpp"
+#include "same_bytes.hpp"
 #include "session.hpp"
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@ using model::b_prompt;
 using model::continue_prompt;
 using model::k_prompt;
 using namespace std::chrono_literals;
+using testing_bytes::same_bytes;
 
 const std::string B{b_prompt};
 const std::string K{k_prompt};
@@ -29,7 +32,7 @@ TEST_P(dialogue, prints_exactly_the_expected_text_and_ends_with_status_0)
     const dialogue_case& c = GetParam();
     const session::outcome result = session::run(c.input);
     ASSERT_FALSE(result.timed_out);
-    EXPECT_EQ(result.out, c.output);
+    EXPECT_TRUE(same_bytes(result.out, c.output));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_status, 0);
@@ -68,7 +71,7 @@ TEST(interactive, every_prompt_arrives_in_full_before_the_program_waits_on_a_pip
     const session::outcome result = program.finish(5s);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out, seen);
+    EXPECT_TRUE(same_bytes(result.out, seen));
 }
 
 std::string on_terminal(std::string text)
@@ -116,7 +119,7 @@ TEST(interactive, every_prompt_arrives_in_full_before_the_program_waits_on_a_ter
     const session::outcome result = program.finish(5s);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out, seen);
+    EXPECT_TRUE(same_bytes(result.out, seen));
 }
 
 class end_of_input_on_a_terminal : public ::testing::TestWithParam<int> {};
@@ -141,7 +144,7 @@ TEST_P(end_of_input_on_a_terminal, ends_the_prompt_line_and_the_program_with_sta
     const session::outcome result = program.finish(5s);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out.substr(before_eof), "\r\n");
+    EXPECT_TRUE(same_bytes(std::string_view{result.out}.substr(before_eof), "\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(interactive, end_of_input_on_a_terminal, ::testing::Values(0, 1, 2),

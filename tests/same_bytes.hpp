@@ -12,7 +12,8 @@
 namespace testing_bytes {
 
 // Success when `actual` equals `expected`; otherwise both sizes, the first
-// differing offset and a few bytes of each from there.
+// differing offset and a few bytes of each from there, and both in full
+// when they are short.
 inline ::testing::AssertionResult same_bytes(std::string_view actual, std::string_view expected)
 {
     if (actual == expected)
@@ -21,11 +22,17 @@ inline ::testing::AssertionResult same_bytes(std::string_view actual, std::strin
         std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first;
     const auto offset = static_cast<std::size_t>(differs - actual.begin());
     constexpr std::size_t excerpt = 40;
-    return ::testing::AssertionFailure()
-           << "got " << actual.size() << " bytes, expected " << expected.size()
-           << "; they first differ at offset " << offset << ": got "
-           << ::testing::PrintToString(std::string(actual.substr(offset, excerpt))) << ", expected "
-           << ::testing::PrintToString(std::string(expected.substr(offset, excerpt)));
+    auto failure = ::testing::AssertionFailure();
+    failure << "got " << actual.size() << " bytes, expected " << expected.size()
+            << "; they first differ at offset " << offset << ": got "
+            << ::testing::PrintToString(std::string(actual.substr(offset, excerpt)))
+            << ", expected "
+            << ::testing::PrintToString(std::string(expected.substr(offset, excerpt)));
+    constexpr std::size_t short_text = 512;
+    if (actual.size() <= short_text && expected.size() <= short_text)
+        failure << "\n  got:      " << ::testing::PrintToString(std::string(actual))
+                << "\n  expected: " << ::testing::PrintToString(std::string(expected));
+    return failure;
 }
 
 } // namespace testing_bytes

@@ -171,7 +171,7 @@ TEST_P(long_line, is_taken_in_constant_memory)
     const session::outcome result = program.finish(30s);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out, c.output);
+    EXPECT_TRUE(same_bytes(result.out, c.output));
     expect_memory_within_caps(at_start, after);
 }
 
@@ -273,7 +273,7 @@ TEST(files, take_and_get_the_same_bytes_as_pipes)
     std::ifstream written{out, std::ios::binary};
     const std::string output{std::istreambuf_iterator<char>(written),
                              std::istreambuf_iterator<char>()};
-    EXPECT_EQ(output, model::cycle(8, 14) + B + model::cycle(16, 28));
+    EXPECT_TRUE(same_bytes(output, model::cycle(8, 14) + B + model::cycle(16, 28)));
 }
 
 // A parent may hand its standard streams over in non-blocking mode; their
@@ -289,7 +289,7 @@ TEST(non_blocking_stream, replies_that_come_late_are_waited_for)
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out, model::cycle(8, 14));
+    EXPECT_TRUE(same_bytes(result.out, model::cycle(8, 14)));
 }
 
 TEST(non_blocking_stream, a_slow_reader_loses_nothing)
