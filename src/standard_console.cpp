@@ -25,7 +25,7 @@ void report(std::string_view what, int error)
 {
     char line[512];
     writer message{standard_error, line, sizeof line};
-    char reason[256];
+    char reason[512];
     message.put("raddoppio: ");
     message.put(what);
     message.put(": ");

@@ -31,7 +31,7 @@ bool is_console(HANDLE handle)
     return GetConsoleMode(handle, &mode) != 0;
 }
 
-// The code of the failure just seen, never 0.
+// The code of the failure just seen, or `fallback` if the system gave none.
 int last_error(DWORD fallback)
 {
     const DWORD error = GetLastError();
