@@ -109,14 +109,21 @@ void place(int fd, int target)
         _exit(126);
 }
 
-[[noreturn]] void exec_program(bool ignore_sigpipe)
+// What the child executes, looked up before fork: getenv is not one of the
+// calls a child may make before exec.
+struct command {
+    const char* program = program_path();
+    const char* emulator = emulator_path();
+};
+
+[[noreturn]] void exec_program(const command& what, bool ignore_sigpipe)
 {
     signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    const char* const program = program_path();
-    const char* const emulator = emulator_path();
+    const char* const program = what.program;
+    const char* const emulator = what.emulator;
     if (emulator != nullptr) {
         char* const argv[] = {const_cast<char*>(emulator), const_cast<char*>(program), nullptr};
         execvp(emulator, argv);
@@ -135,12 +142,13 @@ child::child(const options& how) : terminal_(how.terminal)
 {
     // A write to a child that has gone must fail here, not kill the test.
     signal(SIGPIPE, SIG_IGN);
+    const command what;
     if (how.terminal) {
         pid_ = forkpty(&out_, nullptr, nullptr, nullptr);
         if (pid_ < 0)
             fail("forkpty");
         if (pid_ == 0)
-            exec_program(how.ignore_sigpipe);
+            exec_program(what, how.ignore_sigpipe);
         in_ = dup(out_);
         set_nonblocking(in_);
         set_nonblocking(out_);
@@ -160,7 +168,7 @@ child::child(const options& how) : terminal_(how.terminal)
         place(theirs_in, STDIN_FILENO);
         place(theirs_out, STDOUT_FILENO);
         place(theirs_err, STDERR_FILENO);
-        exec_program(how.ignore_sigpipe);
+        exec_program(what, how.ignore_sigpipe);
     }
     close_fd(theirs_in);
     close_fd(theirs_out);
