@@ -1,6 +1,6 @@
 #include "console_rules.hpp"
 
-namespace console {
+namespace platform {
 
 namespace {
 
@@ -28,4 +28,4 @@ std::string_view without_line_end(std::string_view text)
     return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
-} // namespace console
+} // namespace platform

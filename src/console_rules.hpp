@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace console {
+namespace platform {
 
 // End of input as it is typed at a Windows console: a line whose first byte
 // is Ctrl-Z (0x1A). Fed with what each console read returned, in order.
@@ -28,4 +28,4 @@ private:
 // `text` without the line ends and blanks that a system message ends with.
 std::string_view without_line_end(std::string_view text);
 
-} // namespace console
+} // namespace platform

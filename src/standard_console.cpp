@@ -8,10 +8,40 @@ namespace console {
 
 namespace {
 
+// The platform's standard streams as the reader and the writer see them.
+class standard_input_source final : public byte_source {
+public:
+    transfer read(char* buffer, std::size_t size) override
+    {
+        return platform::read_input(buffer, size);
+    }
+    bool ready() override { return platform::input_ready(); }
+};
+
+class standard_output_sink final : public byte_sink {
+public:
+    transfer write(const char* data, std::size_t size) override
+    {
+        return platform::write_output(data, size);
+    }
+};
+
+class standard_error_sink final : public byte_sink {
+public:
+    transfer write(const char* data, std::size_t size) override
+    {
+        return platform::write_error(data, size);
+    }
+};
+
 constexpr std::size_t buffer_size = std::size_t{64} * 1024;
 
 char input_buffer[buffer_size];
 char output_buffer[buffer_size];
+
+constinit standard_input_source standard_input;
+constinit standard_output_sink standard_output;
+constinit standard_error_sink standard_error;
 
 constinit writer out{standard_output, output_buffer, buffer_size};
 constinit reader in{standard_input, input_buffer, buffer_size, &out};
@@ -29,7 +59,7 @@ void report(std::string_view what, int error)
     message.put("raddoppio: ");
     message.put(what);
     message.put(": ");
-    message.put(describe_error(error, reason, sizeof reason));
+    message.put(platform::describe_error(error, reason, sizeof reason));
     message.put("\n");
     message.flush();
 }
@@ -56,7 +86,7 @@ int finish()
 {
     // Input that ends at a prompt on a terminal would leave the shell's
     // prompt on the same line as ours.
-    if (input_ended && out.error() == 0 && input_end_leaves_line_open())
+    if (input_ended && out.error() == 0 && platform::input_end_leaves_line_open())
         out.put("\n");
     out.flush();
     int status = 0;
@@ -64,8 +94,11 @@ int finish()
         report("read error", in.error());
         status = 1;
     }
-    if (out.error() != 0) {
-        report("write error", out.error());
+    // Closing standard output is the last chance to learn that what was
+    // written did not arrive; after a failed write there is no need to ask.
+    const int write_error = out.error() != 0 ? out.error() : platform::close_output();
+    if (write_error != 0) {
+        report("write error", write_error);
         status = 1;
     }
     return status;

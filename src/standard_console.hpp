@@ -18,8 +18,9 @@ void print_result(std::string_view label, int value);
 // Output printed so far is flushed before the read waits for input.
 scan read_int(int& value);
 
-// Flushes standard output. Returns the exit status: 0, or 1 after writing a
-// line on standard error for a failed read or write.
+// Flushes and closes standard output. Returns the exit status: 0, or 1 after
+// writing a line on standard error for each failure, a read error and then
+// a write error (one seen by a write or only by the close).
 int finish();
 
 } // namespace console

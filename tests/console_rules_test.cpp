@@ -22,10 +22,10 @@ void PrintTo(const console_reads_case& c, std::ostream* os) { *os << c.name; }
 
 class ctrl_z : public ::testing::TestWithParam<console_reads_case> {};
 
-TEST_P(ctrl_z, at_the_start_of_a_line_ends_console_input)
+TEST_P(ctrl_z, ends_input)
 {
     const console_reads_case& c = GetParam();
-    console::ctrl_z_filter filter;
+    platform::ctrl_z_filter filter;
     std::string delivered;
     for (std::string read : c.reads) {
         const std::size_t kept = filter.take(read.data(), read.size());
@@ -37,7 +37,7 @@ TEST_P(ctrl_z, at_the_start_of_a_line_ends_console_input)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    console_rules, ctrl_z,
+    console, ctrl_z,
     ::testing::Values(
         console_reads_case{"plain_lines", {"1 4\r\n", "0\r\n"}, "1 4\r\n0\r\n", false},
         console_reads_case{"alone_on_the_first_line", {"\x1a\r\n"}, "", true},
@@ -58,16 +58,22 @@ INSTANTIATE_TEST_SUITE_P(
             "after_a_lone_carriage_return", {"1\r", "\x1a\r\n"}, "1\r\x1a\r\n", false}),
     [](const ::testing::TestParamInfo<console_reads_case>& param) { return param.param.name; });
 
-TEST(console_rules, a_system_message_loses_the_line_end_and_blanks_it_ends_with)
+TEST(system_message, loses_line_ends_and_trailing_blanks)
 {
-    using console::without_line_end;
-    EXPECT_EQ(without_line_end("There is not enough space on the disk.\r\n"),
-              "There is not enough space on the disk.");
-    EXPECT_EQ(without_line_end("The pipe is being closed. \r\n"), "The pipe is being closed.");
-    EXPECT_EQ(without_line_end("Line one.\r\nLine two.\r\n"), "Line one.\r\nLine two.");
-    EXPECT_EQ(without_line_end("Access is denied."), "Access is denied.");
-    EXPECT_EQ(without_line_end("\r\n"), "");
-    EXPECT_EQ(without_line_end(""), "");
+    const struct {
+        std::string_view message;
+        std::string_view text;
+    } cases[] = {
+        {"There is not enough space on the disk.\r\n", "There is not enough space on the disk."},
+        {"The pipe is being closed. \r\n", "The pipe is being closed."},
+        {"Line one.\r\nLine two.\r\n", "Line one.\r\nLine two."},
+        {"Access is denied.", "Access is denied."},
+        {"\r\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::without_line_end(c.message), c.text)
+            << ::testing::PrintToString(c.message);
 }
 
 } // namespace

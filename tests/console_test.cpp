@@ -60,7 +60,7 @@ void PrintTo(const reading_case& c, std::ostream* os) { *os << ::testing::PrintT
 
 class reading : public ::testing::TestWithParam<reading_case> {};
 
-TEST_P(reading, gives_the_same_results_however_the_input_is_cut)
+TEST_P(reading, same_however_cut)
 {
     const reading_case& c = GetParam();
     constexpr std::size_t capacities[] = {1, 2, 3, 7, 64, 65536};
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         reading_case{"x", "."}, reading_case{"1 +", "1 ."}, reading_case{"+", "."},
         reading_case{std::string(5000, 'x'), "."}));
 
-TEST(console_reader, leaves_the_value_alone_and_ends_for_good_at_end_of_input)
+TEST(reader, ends_for_good_at_end_of_input)
 {
     memory_source source{"12 x"};
     char buffer[16];
@@ -122,7 +122,7 @@ public:
     bool ready() override { return true; }
 };
 
-TEST(console_reader, reports_a_failed_read_as_the_end_with_its_error)
+TEST(reader, failed_read_is_end_with_error)
 {
     failing_source source;
     char buffer[16];
@@ -158,7 +158,7 @@ std::vector<std::string> output_seen_at_each_read(std::string_view input,
     }
 }
 
-TEST(console_reader, flushes_its_writer_only_before_a_read_that_would_wait)
+TEST(reader, flushes_only_before_waiting)
 {
     // Input that is already there: nothing is written while it lasts.
     EXPECT_EQ(output_seen_at_each_read("1 2 3", {}), (std::vector<std::string>{"", "", ""}));
@@ -173,13 +173,16 @@ struct failed_prompt_case {
     std::vector<std::size_t> waits_before;
 };
 
-TEST(console_reader, ends_without_reading_once_its_writer_has_failed)
+TEST(reader, no_read_once_writer_failed)
 {
     for (const failed_prompt_case& c : {
              // Found by the flush before a read that would wait.
              failed_prompt_case{"prompt", 64, {0}},
              // Found earlier, when the prompt filled the output buffer.
              failed_prompt_case{"prompt that fills the buffer", 8, {}},
+             // Found as soon as the prompt fills the buffer exactly, with
+             // input ready that would otherwise be read.
+             failed_prompt_case{"fills", 5, {}},
          }) {
         SCOPED_TRACE(c.prompt);
         memory_source source{"1 2 3", SIZE_MAX, c.waits_before};
@@ -197,7 +200,7 @@ TEST(console_reader, ends_without_reading_once_its_writer_has_failed)
     }
 }
 
-TEST(console_writer, writes_only_whole_buffers_until_flushed)
+TEST(writer, whole_buffers_until_flushed)
 {
     memory_sink sink;
     char buffer[8];
@@ -212,7 +215,7 @@ TEST(console_writer, writes_only_whole_buffers_until_flushed)
     EXPECT_EQ(sink.writes.size(), 4U) << "flushing an empty buffer wrote";
 }
 
-TEST(console_writer, resumes_after_partial_writes)
+TEST(writer, resumes_partial_writes)
 {
     memory_sink sink{3};
     char buffer[64];
@@ -223,7 +226,7 @@ TEST(console_writer, resumes_after_partial_writes)
     EXPECT_EQ(sink.text, text);
 }
 
-TEST(console_writer, drops_everything_after_a_failed_write_and_says_so)
+TEST(writer, drops_all_after_a_failure)
 {
     memory_sink sink{SIZE_MAX, 1, ENOSPC};
     char buffer[4];
@@ -236,17 +239,27 @@ TEST(console_writer, drops_everything_after_a_failed_write_and_says_so)
     EXPECT_EQ(sink.writes.size(), 2U) << "wrote again after a failure";
 }
 
-TEST(console_writer, prints_integers_in_decimal)
+TEST(writer, put_int_at_the_buffer_edge)
 {
-    memory_sink sink;
-    char buffer[128];
-    console::writer out{sink, buffer, sizeof buffer};
-    for (const int value : {0, 7, -1, 14, -30, INT_MAX, INT_MIN}) {
-        out.put_int(value);
-        out.put(",");
+    // The longest int takes 11 bytes: with 10, 11 or 12 bytes free it fits
+    // in the buffer or not, and is written in one piece or in two.
+    constexpr std::size_t capacity = 16;
+    for (const std::size_t free : {std::size_t{10}, std::size_t{11}, std::size_t{12}}) {
+        for (const int value : {INT_MIN, INT_MAX, -1, 0, 7, 14, -30, 1'000'000'000}) {
+            SCOPED_TRACE(std::to_string(free) + " bytes free, " + std::to_string(value));
+            memory_sink sink;
+            char buffer[capacity];
+            console::writer out{sink, buffer, capacity};
+            const std::string before(capacity - free, '.');
+            out.put(before);
+            out.put_int(value);
+            out.put("|");
+            EXPECT_TRUE(out.flush());
+            EXPECT_EQ(sink.text, before + std::to_string(value) + "|");
+            for (std::size_t i = 0; i + 1 < sink.writes.size(); ++i)
+                EXPECT_EQ(sink.writes[i].size(), capacity) << "a write of less than a buffer";
+        }
     }
-    out.flush();
-    EXPECT_EQ(sink.text, "0,7,-1,14,-30,2147483647,-2147483648,");
 }
 
 } // namespace

@@ -17,9 +17,9 @@ namespace {
 
 using dialogue_cases::dialogue_case;
 
-class dialogue_in_memory : public ::testing::TestWithParam<dialogue_case> {};
+class in_memory : public ::testing::TestWithParam<dialogue_case> {};
 
-TEST_P(dialogue_in_memory, prints_exactly_the_expected_text_and_ends_with_status_0)
+TEST_P(in_memory, exact)
 {
     const dialogue_case& c = GetParam();
     EXPECT_EQ(model::dialogue(c.input), c.output) << "the reference disagrees";
@@ -40,7 +40,7 @@ TEST_P(dialogue_in_memory, prints_exactly_the_expected_text_and_ends_with_status
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(program, dialogue_in_memory, ::testing::ValuesIn(dialogue_cases::all()),
+INSTANTIATE_TEST_SUITE_P(dialogue, in_memory, ::testing::ValuesIn(dialogue_cases::all()),
                          [](const ::testing::TestParamInfo<dialogue_case>& param) {
                              return param.param.name;
                          });

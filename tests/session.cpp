@@ -14,10 +14,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
-// forkpty()
+// forkpty() and openpty()
 #if __has_include(<pty.h>)
 #include <pty.h> // Linux
 #elif __has_include(<libutil.h>)
@@ -25,6 +27,8 @@
 #else
 #include <util.h> // macOS, NetBSD, OpenBSD
 #endif
+
+extern char** environ; // NOLINT: POSIX declares it nowhere
 
 namespace session {
 
@@ -72,6 +76,16 @@ void close_fd(int& fd)
     fd = -1;
 }
 
+// open(), failing the test when the file cannot be opened: a stream the
+// test asked for must not silently become a closed one.
+int open_or_fail(const char* path, int flags)
+{
+    const int fd = open(path, flags | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fail(std::string{"open "} + path);
+    return fd;
+}
+
 // Opens what the child's descriptor gets for `kind`, or -1 for none. For a
 // pipe, `ours` receives the test's end; a file is `path`.
 int open_stream(stream kind, bool for_input, int& ours, const char* path)
@@ -85,78 +99,186 @@ int open_stream(stream kind, bool for_input, int& ours, const char* path)
     case stream::closed:
         return -1;
     case stream::dev_full:
-        return open("/dev/full", O_WRONLY | O_CLOEXEC);
+        return open_or_fail("/dev/full", O_WRONLY);
     case stream::widowed_pipe:
         make_pipe(fds);
         close(for_input ? fds[1] : fds[0]);
         return for_input ? fds[0] : fds[1];
     case stream::directory:
-        return open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return open_or_fail("/", O_RDONLY | O_DIRECTORY);
     case stream::file:
+        if (path == nullptr)
+            throw std::invalid_argument("a file stream without a file name");
         if (for_input)
-            return open(path, O_RDONLY | O_CLOEXEC);
-        return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            return open_or_fail(path, O_RDONLY);
+        return open_or_fail(path, O_WRONLY | O_CREAT | O_TRUNC);
     }
     return -1;
+}
+
+// A pseudo-terminal whose two sides are closed on exec; the terminal side
+// without echo if asked.
+void open_terminal(int& ours, int& theirs, bool echo)
+{
+    if (openpty(&ours, &theirs, nullptr, nullptr, nullptr) != 0)
+        fail("openpty");
+    fcntl(ours, F_SETFD, FD_CLOEXEC);
+    fcntl(theirs, F_SETFD, FD_CLOEXEC);
+    if (echo)
+        return;
+    termios mode{};
+    if (tcgetattr(theirs, &mode) != 0)
+        fail("tcgetattr");
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    if (tcsetattr(theirs, TCSANOW, &mode) != 0)
+        fail("tcsetattr");
+}
+
+// `fd` moved above the standard descriptors, which it could otherwise be
+// when the test runs with one of them closed: placing one of the child's
+// streams would then overwrite another.
+int above_standard(int fd)
+{
+    if (fd < 0 || fd > STDERR_FILENO)
+        return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (moved < 0)
+        fail("fcntl F_DUPFD_CLOEXEC");
+    close(fd);
+    return moved;
 }
 
 // In the child between fork and exec: only async-signal-safe calls.
 void place(int fd, int target)
 {
-    if (fd < 0)
+    if (fd < 0) {
         close(target);
-    else if (dup2(fd, target) < 0)
+        return;
+    }
+    if (fd == target) { // dup2 would leave it as it is: closed on exec
+        if (fcntl(fd, F_SETFD, 0) < 0)
+            _exit(126);
+        return;
+    }
+    if (dup2(fd, target) < 0)
         _exit(126);
 }
 
-// What the child executes, looked up before fork: getenv is not one of the
-// calls a child may make before exec.
-struct command {
-    const char* program = program_path();
-    const char* emulator = emulator_path();
+// The environment the child is given: this process's, with the preloaded
+// library added (and AddressSanitizer told that it does not come first),
+// built before fork.
+class environment {
+public:
+    explicit environment(const char* preload)
+    {
+        if (preload == nullptr)
+            return;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string_view text{*entry};
+            if (!text.starts_with("LD_PRELOAD=") && !text.starts_with("ASAN_OPTIONS="))
+                entries_.emplace_back(text);
+        }
+        entries_.push_back(std::string{"LD_PRELOAD="} + preload);
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        entries_.push_back(std::string{"ASAN_OPTIONS=verify_asan_link_order=0"} +
+                           (asan != nullptr && *asan != '\0' ? std::string{":"} + asan : ""));
+        for (std::string& entry : entries_)
+            pointers_.push_back(entry.data());
+        pointers_.push_back(nullptr);
+    }
+
+    // The environment, or null for this process's own.
+    char* const* get() const { return pointers_.empty() ? nullptr : pointers_.data(); }
+
+private:
+    std::vector<std::string> entries_;
+    std::vector<char*> pointers_;
 };
 
-[[noreturn]] void exec_program(const command& what, bool ignore_sigpipe)
+// What the child executes and how, settled before fork: getenv and
+// allocation are not among the calls a child may make before exec.
+struct command {
+    explicit command(const options& how) : env(how.preload), limits(how) {}
+
+    const char* program = program_path();
+    const char* emulator = emulator_path();
+    environment env;
+    const options& limits;
+};
+
+// Sets a signal's action in the child (sigaction, being async-signal-safe).
+void set_signal_action(int signal_number, void (*action)(int))
 {
-    signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    struct sigaction request {};
+    request.sa_handler = action;
+    sigemptyset(&request.sa_mask);
+    sigaction(signal_number, &request, nullptr);
+}
+
+[[noreturn]] void exec_program(const command& what)
+{
+    set_signal_action(SIGPIPE, what.limits.ignore_sigpipe ? SIG_IGN : SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (what.limits.output_limit != 0) {
+        const rlimit limit{what.limits.output_limit, what.limits.output_limit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(126);
+        set_signal_action(SIGXFSZ, SIG_IGN);
+    }
     const char* const program = what.program;
     const char* const emulator = what.emulator;
-    if (emulator != nullptr) {
-        char* const argv[] = {const_cast<char*>(emulator), const_cast<char*>(program), nullptr};
-        execvp(emulator, argv);
-    } else {
-        char* const argv[] = {const_cast<char*>(program), nullptr};
-        execv(program, argv);
-    }
+    const char* const file = emulator != nullptr ? emulator : program;
+    char* const with_emulator[] = {const_cast<char*>(emulator), const_cast<char*>(program),
+                                   nullptr};
+    char* const alone[] = {const_cast<char*>(program), nullptr};
+    char* const* const argv = emulator != nullptr ? with_emulator : alone;
+    if (what.env.get() != nullptr)
+        execve(file, argv, what.env.get());
+    else
+        execvp(file, argv);
     _exit(127);
 }
 
 } // namespace
 
+bool emulated_program() { return emulator_path() != nullptr; }
+
 bool windows_program() { return std::string_view{program_path()}.ends_with(".exe"); }
 
-child::child(const options& how) : terminal_(how.terminal)
+bool wasi_program() { return std::string_view{program_path()}.ends_with(".wasm"); }
+
+child::child(const options& how)
 {
     // A write to a child that has gone must fail here, not kill the test.
     signal(SIGPIPE, SIG_IGN);
-    const command what;
-    if (how.terminal) {
+    const command what{how};
+    if (how.terminal == terminal::all) {
         pid_ = forkpty(&out_, nullptr, nullptr, nullptr);
         if (pid_ < 0)
             fail("forkpty");
         if (pid_ == 0)
-            exec_program(what, how.ignore_sigpipe);
+            exec_program(what);
         in_ = dup(out_);
         set_nonblocking(in_);
         set_nonblocking(out_);
         return;
     }
-    int theirs_in = open_stream(how.input, true, in_, how.input_file);
-    int theirs_out = open_stream(how.output, false, out_, how.output_file);
+    int theirs_in = -1;
+    int theirs_out = -1;
+    if (how.terminal == terminal::input_only)
+        open_terminal(in_, theirs_in, false);
+    else
+        theirs_in = open_stream(how.input, true, in_, how.input_file);
+    if (how.terminal == terminal::output_only)
+        open_terminal(out_, theirs_out, true);
+    else
+        theirs_out = open_stream(how.output, false, out_, how.output_file);
     int theirs_err = open_stream(stream::pipe, false, err_, nullptr);
+    theirs_in = above_standard(theirs_in);
+    theirs_out = above_standard(theirs_out);
+    theirs_err = above_standard(theirs_err);
     if (how.nonblocking_input)
         set_nonblocking(theirs_in);
     if (how.nonblocking_output)
@@ -168,7 +290,7 @@ child::child(const options& how) : terminal_(how.terminal)
         place(theirs_in, STDIN_FILENO);
         place(theirs_out, STDOUT_FILENO);
         place(theirs_err, STDERR_FILENO);
-        exec_program(what, how.ignore_sigpipe);
+        exec_program(what);
     }
     close_fd(theirs_in);
     close_fd(theirs_out);
@@ -276,7 +398,7 @@ bool child::await_input_taken(duration timeout)
 outcome child::finish(duration timeout, input_at_end input)
 {
     const auto deadline = clock::now() + timeout;
-    if (!terminal_ && input == input_at_end::close)
+    if (input == input_at_end::close)
         close_fd(in_);
     pump(
         nullptr, [] { return false; }, timeout);

@@ -30,20 +30,39 @@ enum class stream {
     file,         // the file named by options::input_file or options::output_file
 };
 
+// Which of the child's standard streams are on a pseudo-terminal, whose
+// other side is the test's: what it shows comes back as output, and what the
+// test sends is typed (echoed, except when only input is on it).
+enum class terminal {
+    none,
+    all,         // input, output and error: the child runs as at a terminal
+    output_only, // output; input and error as the options say
+    input_only,  // input, without echo; output and error as the options say
+};
+
 struct options {
     stream input = stream::pipe;
     stream output = stream::pipe;
     bool ignore_sigpipe = false;
-    bool terminal = false;             // standard input, output and error on a pseudo-terminal
+    session::terminal terminal = terminal::none;
     const char* input_file = nullptr;  // read from, for stream::file
     const char* output_file = nullptr; // created or emptied and written, for stream::file
     // The child's ends of its input and output pipes in non-blocking mode.
     bool nonblocking_input = false;
     bool nonblocking_output = false;
+    // When not 0, the largest file the child may write (RLIMIT_FSIZE), with
+    // SIGXFSZ ignored: a write past it fails with EFBIG.
+    unsigned long output_limit = 0;
+    // A shared library preloaded into what the child executes (LD_PRELOAD).
+    const char* preload = nullptr;
 };
 
-// Whether the program under test is a Windows program (run by an emulator).
+// Whether the program under test is run by an emulator, and which kind of
+// program it is: a Windows program (under wine) or WebAssembly for WASI
+// (under Node).
+bool emulated_program();
 bool windows_program();
+bool wasi_program();
 
 struct outcome {
     std::string out;
@@ -92,7 +111,6 @@ private:
     int in_ = -1;
     int out_ = -1;
     int err_ = -1;
-    bool terminal_ = false;
 };
 
 // Runs the program on `input` to the end.

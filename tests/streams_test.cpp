@@ -17,6 +17,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -32,48 +33,75 @@ using namespace std::string_literals;
 const std::string B{model::b_prompt};
 const std::string K{model::k_prompt};
 
+struct failure {
+    const char* what; // "read error" or "write error"
+    int error;        // its errno on Unix
+};
+
 struct broken_case {
     const char* name;
     session::options how;
     std::string input;
-    const char* failure;  // "read error" or "write error"
-    int error;            // its errno on Unix
-    bool sigpipe = false; // on Unix, ended quietly by SIGPIPE's default action instead
+    std::vector<failure> failures; // each reported on a line of its own, in this order
+    bool sigpipe = false;          // on Unix, ended quietly by SIGPIPE's default action instead
 };
 
 void PrintTo(const broken_case& c, std::ostream* os) { *os << c.name; }
 
-// Checks how the program ended after a failure: with SIGPIPE, or with status
-// 1 and one line on standard error that names the failure. A Windows program
-// has no SIGPIPE, and gives the system's own text for its error codes.
-void expect_failure_reported(const session::outcome& result, const broken_case& c)
+// Why a case cannot be run against the program under test, or nullptr.
+const char* unrunnable(const broken_case& c)
 {
-    if (c.sigpipe && !session::windows_program()) {
+    const bool closes_a_stream = c.how.input == stream::closed || c.how.output == stream::closed;
+    if (session::wasi_program() && closes_a_stream)
+        return "Node reopens a closed standard stream as /dev/null before a WASI program starts";
+    return nullptr;
+}
+
+// Checks how the program ended after a failure: with SIGPIPE, or with status
+// 1 and one line on standard error for each failure. Without SIGPIPE, as on
+// Windows and under WASI, a reader that has gone is a write error. A Windows
+// program gives the system's own texts for its error codes.
+void expect_failures_reported(const session::outcome& result, const broken_case& c)
+{
+    if (c.sigpipe && !session::windows_program() && !session::wasi_program()) {
         EXPECT_EQ(result.signal, SIGPIPE);
         EXPECT_EQ(result.err, "");
         return;
     }
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_status, 1);
-    const std::string prefix = "raddoppio: "s + c.failure + ": ";
     if (!session::windows_program()) {
-        EXPECT_EQ(result.err, prefix + std::strerror(c.error) + "\n");
+        std::string expected;
+        for (const failure& f : c.failures)
+            expected += "raddoppio: "s + f.what + ": " + std::strerror(f.error) + "\n";
+        EXPECT_EQ(result.err, expected);
         return;
     }
-    EXPECT_TRUE(result.err.starts_with(prefix)) << result.err;
-    EXPECT_TRUE(result.err.ends_with("\n")) << result.err;
-    EXPECT_GT(result.err.size(), prefix.size() + 1) << "no reason given";
-    EXPECT_EQ(result.err.find_first_of("\r\n"), result.err.size() - 1) << "not one line";
+    std::string_view lines = result.err;
+    for (const failure& f : c.failures) {
+        const std::string prefix = "raddoppio: "s + f.what + ": ";
+        const std::size_t line_end = lines.find('\n');
+        ASSERT_NE(line_end, std::string_view::npos)
+            << "no line for the " << f.what << " in " << result.err;
+        const std::string_view line = lines.substr(0, line_end);
+        EXPECT_TRUE(line.starts_with(prefix)) << line;
+        EXPECT_GT(line.size(), prefix.size()) << "no reason given: " << line;
+        EXPECT_EQ(line.find('\r'), std::string_view::npos) << "not one line: " << line;
+        lines.remove_prefix(line_end + 1);
+    }
+    EXPECT_EQ(lines, "") << "more lines than failures";
 }
 
 class broken_stream : public ::testing::TestWithParam<broken_case> {};
 
-TEST_P(broken_stream, ends_at_once_and_never_reports_success_after_a_loss)
+TEST_P(broken_stream, reported)
 {
     const broken_case& c = GetParam();
+    if (const char* reason = unrunnable(c))
+        GTEST_SKIP() << reason;
     const session::outcome result = session::run(c.input, c.how, 10s);
     ASSERT_FALSE(result.timed_out);
-    expect_failure_reported(result, c);
+    expect_failures_reported(result, c);
 }
 
 const std::string many_cycles = [] {
@@ -83,39 +111,45 @@ const std::string many_cycles = [] {
     return input;
 }();
 
+const failure read_error_bad_descriptor{"read error", EBADF};
+const failure read_error_directory{"read error", EISDIR};
+const failure write_error_bad_descriptor{"write error", EBADF};
+const failure write_error_full{"write error", ENOSPC};
+const failure write_error_pipe{"write error", EPIPE};
+
 INSTANTIATE_TEST_SUITE_P(
-    program, broken_stream,
+    e2e, broken_stream,
     ::testing::Values(
-        broken_case{"output_closed", {.output = stream::closed}, "1 4 0\n", "write error", EBADF},
-        broken_case{"output_full", {.output = stream::dev_full}, "1 4 0\n", "write error", ENOSPC},
-        broken_case{"output_full_mid_run",
+        broken_case{
+            "output_closed", {.output = stream::closed}, "1 4 0\n", {write_error_bad_descriptor}},
+        broken_case{"output_full", {.output = stream::dev_full}, "1 4 0\n", {write_error_full}},
+        // The first write fails, with much input left: none of it is read.
+        broken_case{"output_full_long_input",
                     {.output = stream::dev_full},
                     many_cycles,
-                    "write error",
-                    ENOSPC},
-        broken_case{"reader_gone",
-                    {.output = stream::widowed_pipe},
-                    many_cycles,
-                    "write error",
-                    EPIPE,
-                    true},
-        broken_case{"reader_gone_sigpipe_ignored",
+                    {write_error_full}},
+        broken_case{
+            "reader_gone", {.output = stream::widowed_pipe}, many_cycles, {write_error_pipe}, true},
+        broken_case{"reader_gone_no_sigpipe",
                     {.output = stream::widowed_pipe, .ignore_sigpipe = true},
                     many_cycles,
-                    "write error",
-                    EPIPE},
-        broken_case{"input_closed", {.input = stream::closed}, "", "read error", EBADF},
-        broken_case{"input_a_directory", {.input = stream::directory}, "", "read error", EISDIR}),
+                    {write_error_pipe}},
+        broken_case{"input_closed", {.input = stream::closed}, "", {read_error_bad_descriptor}},
+        broken_case{"input_a_directory", {.input = stream::directory}, "", {read_error_directory}},
+        broken_case{"both_fail",
+                    {.input = stream::directory, .output = stream::dev_full},
+                    "",
+                    {read_error_directory, write_error_full}}),
     [](const ::testing::TestParamInfo<broken_case>& param) { return param.param.name; });
 
-TEST(broken_stream, a_failed_prompt_ends_the_program_without_waiting_for_input)
+TEST(broken_stream, failed_prompt_ends_without_waiting)
 {
     // Nobody would see the prompt, so no reply is awaited, even though the
     // input stays open and silent.
     session::child program{{.output = stream::dev_full}};
     const session::outcome result = program.finish(5s, session::child::input_at_end::keep_open);
     ASSERT_FALSE(result.timed_out) << "the program waited for input";
-    expect_failure_reported(result, {"", {}, "", "write error", ENOSPC});
+    expect_failures_reported(result, {"", {}, "", {write_error_full}});
 }
 
 // Peak resident memory allowed, in KiB. Sanitizers reserve shadow memory,
@@ -138,6 +172,9 @@ void expect_memory_within_caps(std::size_t early, std::size_t late)
     if (session::windows_program())
         GTEST_SKIP() << "the cap on peak memory: wine itself takes about 15 MB of a Windows "
                         "program's memory (growth was checked)";
+    if (session::wasi_program())
+        GTEST_SKIP() << "the cap on peak memory: Node itself takes tens of MB around a WASI "
+                        "program's memory (growth was checked)";
     EXPECT_LT(late, peak_limit_kib);
 }
 
@@ -152,7 +189,7 @@ void PrintTo(const long_line_case& c, std::ostream* os) { *os << c.name; }
 
 class long_line : public ::testing::TestWithParam<long_line_case> {};
 
-TEST_P(long_line, is_taken_in_constant_memory)
+TEST_P(long_line, constant_memory)
 {
     const long_line_case& c = GetParam();
     session::child program;
@@ -186,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(large_input, long_line,
                              return param.param.name;
                          });
 
-TEST(large_input, ten_million_cycles_run_in_flat_memory)
+TEST(large_input, ten_million_cycles_in_flat_memory)
 {
     constexpr std::size_t cycles = 10'000'000;
     constexpr std::size_t chunk = 10'000;
@@ -252,7 +289,7 @@ private:
     std::string path_;
 };
 
-TEST(files, take_and_get_the_same_bytes_as_pipes)
+TEST(files, same_bytes_as_pipes)
 {
     // No carriage return comes before a line feed, and a Ctrl-Z byte is a
     // refused reply, not the end: no text mode of a C runtime is in the way.
@@ -276,9 +313,53 @@ TEST(files, take_and_get_the_same_bytes_as_pipes)
     EXPECT_TRUE(same_bytes(output, model::cycle(8, 14) + B + model::cycle(16, 28)));
 }
 
+// A file system that refuses to store more (a quota, a full disk) part-way
+// through a run: what came before the failure is all there, and the loss is
+// reported.
+TEST(broken_stream, output_lost_mid_run)
+{
+    constexpr unsigned long limit = 100'000; // more than one buffer, less than the output
+    const scratch_directory scratch;
+    const std::string out = scratch.file("out");
+    session::child program{
+        {.output = stream::file, .output_file = out.c_str(), .output_limit = limit}};
+    program.send(many_cycles, 30s); // taken only until output is lost
+    const session::outcome result = program.finish(10s);
+    ASSERT_FALSE(result.timed_out);
+    expect_failures_reported(result, {"", {}, "", {{"write error", EFBIG}}});
+
+    std::string expected;
+    while (expected.size() < limit)
+        expected += model::cycle(8, 14);
+    expected.resize(limit);
+    std::ifstream written{out, std::ios::binary};
+    const std::string output{std::istreambuf_iterator<char>(written),
+                             std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(same_bytes(output, expected));
+}
+
+// Some file systems (NFS, CIFS, FUSE) report at close that what was written
+// could not be stored.
+TEST(broken_stream, failed_close_is_a_write_error)
+{
+#ifdef RADDOPPIO_FAILING_CLOSE
+    const char* const failing_close = RADDOPPIO_FAILING_CLOSE;
+#else
+    const char* const failing_close = nullptr;
+#endif
+    if (failing_close == nullptr)
+        GTEST_SKIP() << "no library to preload on this system";
+    if (session::windows_program())
+        GTEST_SKIP() << "on Windows, closing standard output has nothing to report";
+    const session::outcome result = session::run("1 4 0\n", {.preload = failing_close}, 10s);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_TRUE(same_bytes(result.out, model::cycle(8, 14)));
+    expect_failures_reported(result, {"", {}, "", {{"write error", EDQUOT}}});
+}
+
 // A parent may hand its standard streams over in non-blocking mode; their
 // mode is shared with it, so the program waits on them as they are.
-TEST(non_blocking_stream, replies_that_come_late_are_waited_for)
+TEST(non_blocking, late_replies_are_waited_for)
 {
     session::child program{{.nonblocking_input = true}};
     for (const char* reply : {"1\n", "4\n", "0\n"}) {
@@ -292,7 +373,7 @@ TEST(non_blocking_stream, replies_that_come_late_are_waited_for)
     EXPECT_TRUE(same_bytes(result.out, model::cycle(8, 14)));
 }
 
-TEST(non_blocking_stream, a_slow_reader_loses_nothing)
+TEST(non_blocking, slow_reader_loses_nothing)
 {
     constexpr int cycles = 100'000;
     std::string input;

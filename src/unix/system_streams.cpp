@@ -1,5 +1,7 @@
 #include "system_streams.hpp"
 
+#include "descriptor_streams.hpp"
+
 #include <cerrno>
 #include <cstring>
 
@@ -7,7 +9,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 
-namespace console {
+namespace platform {
 
 namespace {
 
@@ -46,7 +48,7 @@ bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 } // namespace
 
-transfer descriptor_source::read(char* buffer, std::size_t size)
+console::transfer descriptor_source::read(char* buffer, std::size_t size)
 {
     for (;;) {
         const ssize_t n = ::read(fd_, buffer, size);
@@ -73,7 +75,7 @@ bool descriptor_source::ready()
     }
 }
 
-transfer descriptor_sink::write(const char* data, std::size_t size)
+console::transfer descriptor_sink::write(const char* data, std::size_t size)
 {
     for (;;) {
         const ssize_t n = ::write(fd_, data, size);
@@ -91,6 +93,42 @@ transfer descriptor_sink::write(const char* data, std::size_t size)
     }
 }
 
+namespace {
+
+constinit descriptor_source standard_input{STDIN_FILENO};
+constinit descriptor_sink standard_output{STDOUT_FILENO};
+constinit descriptor_sink standard_error{STDERR_FILENO};
+
+} // namespace
+
+console::transfer read_input(char* buffer, std::size_t size)
+{
+    return standard_input.read(buffer, size);
+}
+
+bool input_ready() { return standard_input.ready(); }
+
+console::transfer write_output(const char* data, std::size_t size)
+{
+    return standard_output.write(data, size);
+}
+
+console::transfer write_error(const char* data, std::size_t size)
+{
+    return standard_error.write(data, size);
+}
+
+int close_output()
+{
+    if (::close(STDOUT_FILENO) == 0)
+        return 0;
+    // Interrupted, the descriptor is closed all the same on Linux and most
+    // other systems; closing it again could close one opened meanwhile.
+    return errno == EINTR ? 0 : errno;
+}
+
+// Ending input at a terminal (Ctrl-D) prints nothing, so the line of the
+// prompt is still open whenever standard output is a terminal.
 bool input_end_leaves_line_open() { return ::isatty(STDOUT_FILENO) == 1; }
 
 std::string_view describe_error(int code, char* /*buffer*/, std::size_t /*size*/)
@@ -98,4 +136,4 @@ std::string_view describe_error(int code, char* /*buffer*/, std::size_t /*size*/
     return std::strerror(code);
 }
 
-} // namespace console
+} // namespace platform

@@ -1,5 +1,8 @@
 #include "system_streams.hpp"
 
+#include "console_rules.hpp"
+#include "handle_streams.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -8,7 +11,7 @@
 
 #include <windows.h>
 
-namespace console {
+namespace platform {
 
 namespace {
 
@@ -41,9 +44,39 @@ int last_error(DWORD fallback)
 // ReadFile and WriteFile take a 32-bit count.
 DWORD clamp(std::size_t size) { return static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD)); }
 
+// Set by the console's control handler when Ctrl-C or Ctrl-Break is pressed.
+HANDLE ctrl_c_event = nullptr;
+
+BOOL WINAPI note_ctrl_c(DWORD type)
+{
+    if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT)
+        SetEvent(ctrl_c_event);
+    return FALSE; // Windows' own handling follows: it ends the process
+}
+
+// Starts noting Ctrl-C, before the first console read. Without an event
+// nothing is noted, and an interrupted read counts as the end of input.
+void watch_ctrl_c()
+{
+    if (ctrl_c_event != nullptr)
+        return;
+    ctrl_c_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (ctrl_c_event != nullptr)
+        SetConsoleCtrlHandler(note_ctrl_c, TRUE);
+}
+
+// Whether Ctrl-C has been pressed. The control handler runs on a thread of
+// its own, which may start after the interrupted read has returned: it is
+// given a moment, as Python's console reader gives it 100 ms.
+bool ctrl_c_seen()
+{
+    constexpr DWORD grace_ms = 100;
+    return ctrl_c_event != nullptr && WaitForSingleObject(ctrl_c_event, grace_ms) == WAIT_OBJECT_0;
+}
+
 } // namespace
 
-void* handle_ref::get()
+HANDLE handle_ref::get()
 {
     if (!looked_up_) {
         handle_ = GetStdHandle(standard_handle_id(which_));
@@ -69,19 +102,44 @@ handle_ref::kind handle_ref::type()
     }
 }
 
-transfer handle_source::read(char* buffer, std::size_t size)
+console_read classify_console_read(bool succeeded, DWORD count, DWORD error, bool (*ctrl_c_seen)())
+{
+    if (succeeded && count > 0)
+        return console_read::bytes;
+    const bool maybe_interrupted = succeeded || error == ERROR_OPERATION_ABORTED;
+    if (maybe_interrupted && ctrl_c_seen())
+        return console_read::interrupted;
+    return succeeded ? console_read::end_of_input : console_read::failed;
+}
+
+console::transfer handle_source::read(char* buffer, std::size_t size)
 {
     if (typed_end_.ended())
         return {0, 0};
+    const bool console = handle_.type() == handle_ref::kind::console;
+    if (console)
+        watch_ctrl_c();
     DWORD count = 0;
-    if (ReadFile(handle_.get(), buffer, clamp(size), &count, nullptr) == 0) {
-        if (GetLastError() == ERROR_BROKEN_PIPE) // the writer has gone
+    const bool succeeded = ReadFile(handle_.get(), buffer, clamp(size), &count, nullptr) != 0;
+    const DWORD error = succeeded ? ERROR_SUCCESS : GetLastError();
+    if (!console) {
+        if (succeeded)
+            return {count, 0};
+        if (error == ERROR_BROKEN_PIPE) // the writer has gone
             return {0, 0};
-        return {0, last_error(ERROR_READ_FAULT)};
+        return {0, static_cast<int>(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT)};
     }
-    if (handle_.type() == handle_ref::kind::console)
-        count = static_cast<DWORD>(typed_end_.take(buffer, count));
-    return {count, 0};
+    switch (classify_console_read(succeeded, count, error, ctrl_c_seen)) {
+    case console_read::bytes:
+        return {typed_end_.take(buffer, count), 0};
+    case console_read::end_of_input:
+        return {0, 0};
+    case console_read::interrupted:
+        ExitProcess(STATUS_CONTROL_C_EXIT);
+    case console_read::failed:
+        break;
+    }
+    return {0, static_cast<int>(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT)};
 }
 
 bool handle_source::ready()
@@ -99,7 +157,7 @@ bool handle_source::ready()
     }
 }
 
-transfer handle_sink::write(const char* data, std::size_t size)
+console::transfer handle_sink::write(const char* data, std::size_t size)
 {
     DWORD count = 0;
     if (WriteFile(handle_.get(), data, clamp(size), &count, nullptr) == 0)
@@ -109,6 +167,38 @@ transfer handle_sink::write(const char* data, std::size_t size)
     return {count, 0};
 }
 
+namespace {
+
+constinit handle_source standard_input{handle_ref{standard_stream::input}};
+constinit handle_sink standard_output{handle_ref{standard_stream::output}};
+constinit handle_sink standard_error{handle_ref{standard_stream::error}};
+
+} // namespace
+
+console::transfer read_input(char* buffer, std::size_t size)
+{
+    return standard_input.read(buffer, size);
+}
+
+bool input_ready() { return standard_input.ready(); }
+
+console::transfer write_output(const char* data, std::size_t size)
+{
+    return standard_output.write(data, size);
+}
+
+console::transfer write_error(const char* data, std::size_t size)
+{
+    return standard_error.write(data, size);
+}
+
+// WriteFile hands the bytes of a pipe or a file to the system before it
+// returns, and reports there any failure to take them: closing the handle
+// has nothing left to report, so there is nothing to check.
+int close_output() { return 0; }
+
+// Output on a console, and input not from the console: there, ending input
+// takes a line of its own (Ctrl-Z, Enter), which has already ended the line.
 bool input_end_leaves_line_open()
 {
     return is_console(GetStdHandle(STD_OUTPUT_HANDLE)) &&
@@ -145,4 +235,4 @@ std::string_view describe_error(int code, char* buffer, std::size_t size)
             end.ec == std::errc{} ? static_cast<std::size_t>(end.ptr - buffer) : label_size};
 }
 
-} // namespace console
+} // namespace platform

@@ -28,7 +28,7 @@ std::string contents(const std::filesystem::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(fuzz_inputs, hold_every_reader_and_dialogue_property)
+TEST(fuzz_inputs, hold_every_property)
 {
     const std::vector<std::filesystem::path> files = inputs_under(RADDOPPIO_FUZZ_INPUTS);
     ASSERT_FALSE(files.empty());

@@ -2,13 +2,14 @@
 // non-blocking mode, and when input counts as waiting.
 
 #include "console.hpp"
+#include "descriptor_streams.hpp"
 #include "same_bytes.hpp"
-#include "system_streams.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,7 +130,7 @@ std::thread thread_without_alarms(std::function<void()> work)
     return thread;
 }
 
-TEST(descriptors, an_interrupted_read_is_retried_and_loses_nothing)
+TEST(descriptors, interrupted_read_is_retried)
 {
     test_pipe pipe;
     std::thread late_writer = thread_without_alarms([&] {
@@ -142,7 +143,7 @@ TEST(descriptors, an_interrupted_read_is_retried_and_loses_nothing)
     int signals = 0;
     {
         interrupting_timer timer;
-        console::descriptor_source source{pipe.read_end};
+        platform::descriptor_source source{pipe.read_end};
         char buffer[16];
         console::reader in{source, buffer, sizeof buffer, nullptr};
         result = in.read_int(value);
@@ -154,7 +155,7 @@ TEST(descriptors, an_interrupted_read_is_retried_and_loses_nothing)
     EXPECT_EQ(value, 12345);
 }
 
-TEST(descriptors, an_interrupted_write_is_resumed_and_loses_nothing)
+TEST(descriptors, interrupted_write_is_resumed)
 {
     test_pipe pipe;
     const std::string text = megabyte_of_text();
@@ -164,7 +165,7 @@ TEST(descriptors, an_interrupted_write_is_resumed_and_loses_nothing)
     int signals = 0;
     {
         interrupting_timer timer;
-        console::descriptor_sink sink{pipe.write_end};
+        platform::descriptor_sink sink{pipe.write_end};
         std::vector<char> buffer(256 * 1024);
         console::writer out{sink, buffer.data(), buffer.size()};
         out.put(text);
@@ -179,22 +180,30 @@ TEST(descriptors, an_interrupted_write_is_resumed_and_loses_nothing)
 }
 
 // Descriptors in non-blocking mode, at a low number and at one that select()
-// cannot take.
+// cannot take, with and without signals interrupting the wait.
 enum class descriptor_number { low, above_fd_setsize };
 
-std::string describe(const ::testing::TestParamInfo<descriptor_number>& param)
+struct non_blocking_case {
+    descriptor_number number;
+    bool signals;
+};
+
+std::string describe(const non_blocking_case& c)
 {
-    return param.param == descriptor_number::low ? "low" : "above_fd_setsize";
+    return std::string{c.number == descriptor_number::low ? "low" : "high"} +
+           (c.signals ? "_with_signals" : "");
 }
 
-class non_blocking : public ::testing::TestWithParam<descriptor_number> {
+void PrintTo(const non_blocking_case& c, std::ostream* os) { *os << describe(c); }
+
+class non_blocking : public ::testing::TestWithParam<non_blocking_case> {
 protected:
     // Moves `fd` to the number the test is about, in non-blocking mode.
     // Returns false if the process may not have that many descriptors.
     static bool prepare(int& fd)
     {
         set_nonblocking(fd);
-        if (GetParam() == descriptor_number::low)
+        if (GetParam().number == descriptor_number::low)
             return true;
         const int high = fcntl(fd, F_DUPFD_CLOEXEC, FD_SETSIZE);
         if (high < 0)
@@ -203,58 +212,84 @@ protected:
         fd = high;
         return true;
     }
+
+    // Runs `work` with the interrupting timer on when the case asks for
+    // signals, and checks that they came.
+    static void run(const std::function<void()>& work)
+    {
+        if (!GetParam().signals) {
+            work();
+            return;
+        }
+        int signals = 0;
+        {
+            interrupting_timer timer;
+            work();
+            signals = interrupting_timer::count;
+        }
+        EXPECT_GT(signals, 0) << "the wait was never interrupted";
+    }
 };
 
-TEST_P(non_blocking, a_read_waits_for_input_instead_of_failing)
+TEST_P(non_blocking, read_waits)
 {
     test_pipe pipe;
     if (!prepare(pipe.read_end))
         GTEST_SKIP() << "no descriptor above FD_SETSIZE: " << std::strerror(errno);
-    std::thread late_writer{[&] {
+    std::thread late_writer = thread_without_alarms([&] {
         usleep(200'000);
         EXPECT_EQ(write(pipe.write_end, "12345\n", 6), 6);
-    }};
-    console::descriptor_source source{pipe.read_end};
+    });
+    platform::descriptor_source source{pipe.read_end};
     char buffer[16];
     console::reader in{source, buffer, sizeof buffer, nullptr};
     int value = 0;
-    EXPECT_EQ(in.read_int(value), scan::number);
-    EXPECT_EQ(value, 12345);
-    EXPECT_EQ(in.error(), 0);
+    scan result = scan::end;
+    run([&] { result = in.read_int(value); });
     late_writer.join();
+    EXPECT_EQ(result, scan::number);
+    EXPECT_EQ(value, 12345);
+    EXPECT_EQ(in.error(), 0) << std::strerror(in.error());
     EXPECT_NE(fcntl(pipe.read_end, F_GETFL) & O_NONBLOCK, 0) << "the descriptor's mode changed";
 }
 
-TEST_P(non_blocking, a_write_waits_for_room_instead_of_failing)
+TEST_P(non_blocking, write_waits)
 {
     test_pipe pipe;
     if (!prepare(pipe.write_end))
         GTEST_SKIP() << "no descriptor above FD_SETSIZE: " << std::strerror(errno);
     const std::string text = megabyte_of_text();
     std::string received;
-    std::thread slow_reader{[&] { received = read_slowly(pipe.read_end); }};
-    console::descriptor_sink sink{pipe.write_end};
+    std::thread slow_reader = thread_without_alarms([&] { received = read_slowly(pipe.read_end); });
+    platform::descriptor_sink sink{pipe.write_end};
     std::vector<char> buffer(256 * 1024);
     console::writer out{sink, buffer.data(), buffer.size()};
-    out.put(text);
-    EXPECT_TRUE(out.flush());
-    EXPECT_EQ(out.error(), 0);
+    bool flushed = false;
+    run([&] {
+        out.put(text);
+        flushed = out.flush();
+    });
+    EXPECT_TRUE(flushed);
+    EXPECT_EQ(out.error(), 0) << std::strerror(out.error());
     EXPECT_NE(fcntl(pipe.write_end, F_GETFL) & O_NONBLOCK, 0) << "the descriptor's mode changed";
     pipe.close_write_end();
     slow_reader.join();
     EXPECT_TRUE(same_bytes(received, text));
 }
 
-INSTANTIATE_TEST_SUITE_P(descriptors, non_blocking,
-                         ::testing::Values(descriptor_number::low,
-                                           descriptor_number::above_fd_setsize),
-                         describe);
+INSTANTIATE_TEST_SUITE_P(
+    descriptors, non_blocking,
+    ::testing::Values(non_blocking_case{descriptor_number::low, false},
+                      non_blocking_case{descriptor_number::low, true},
+                      non_blocking_case{descriptor_number::above_fd_setsize, false},
+                      non_blocking_case{descriptor_number::above_fd_setsize, true}),
+    [](const ::testing::TestParamInfo<non_blocking_case>& param) { return describe(param.param); });
 
-TEST(descriptors, input_is_ready_only_when_poll_finds_input_or_a_hang_up)
+TEST(descriptors, ready_only_on_input_or_hang_up)
 {
     {
         test_pipe pipe;
-        console::descriptor_source source{pipe.read_end};
+        platform::descriptor_source source{pipe.read_end};
         EXPECT_FALSE(source.ready()) << "an empty pipe";
         ASSERT_EQ(write(pipe.write_end, "1", 1), 1);
         EXPECT_TRUE(source.ready()) << "a pipe with input";
@@ -262,7 +297,7 @@ TEST(descriptors, input_is_ready_only_when_poll_finds_input_or_a_hang_up)
     {
         test_pipe pipe;
         pipe.close_write_end();
-        console::descriptor_source source{pipe.read_end};
+        platform::descriptor_source source{pipe.read_end};
         EXPECT_TRUE(source.ready()) << "a pipe whose writer has gone";
     }
     {
@@ -271,13 +306,13 @@ TEST(descriptors, input_is_ready_only_when_poll_finds_input_or_a_hang_up)
         test_pipe pipe;
         const int closed = pipe.read_end;
         pipe.close_read_end();
-        console::descriptor_source source{closed};
+        platform::descriptor_source source{closed};
         EXPECT_FALSE(source.ready()) << "a descriptor poll() does not take";
     }
     {
         std::FILE* file = std::tmpfile();
         ASSERT_NE(file, nullptr);
-        console::descriptor_source source{fileno(file)};
+        platform::descriptor_source source{fileno(file)};
         EXPECT_TRUE(source.ready()) << "a file";
         std::fclose(file);
     }

@@ -1,5 +1,6 @@
-// The standard streams of a Windows process: byte sources and sinks over the
-// standard handles, and the system's texts for its error codes.
+// Byte sources and sinks over Win32 handles: the Windows binding's building
+// blocks, kept apart from the contract so that tests can drive them on
+// handles of their own.
 //
 // They use ReadFile and WriteFile, not the C runtime, whose text mode would
 // turn LF into CR LF and stop reading at a Ctrl-Z byte: the bytes go through
@@ -10,9 +11,10 @@
 #include "console_rules.hpp"
 
 #include <cstddef>
-#include <string_view>
 
-namespace console {
+#include <windows.h>
+
+namespace platform {
 
 enum class standard_stream { input, output, error };
 
@@ -24,27 +26,39 @@ public:
     enum class kind { unknown, disk, pipe, console, other };
 
     constexpr explicit handle_ref(standard_stream which) : which_(which) {}
-    constexpr explicit handle_ref(void* handle) : handle_(handle), looked_up_(true) {}
+    constexpr explicit handle_ref(HANDLE handle) : handle_(handle), looked_up_(true) {}
 
     // The handle (null or invalid when the process has none).
-    void* get();
+    HANDLE get();
     // What the handle is; looked up once.
     kind type();
 
 private:
     standard_stream which_ = standard_stream::input;
-    void* handle_ = nullptr;
+    HANDLE handle_ = nullptr;
     bool looked_up_ = false;
     kind kind_ = kind::unknown;
 };
 
+// What a read of a console came to.
+enum class console_read { bytes, end_of_input, interrupted, failed };
+
+// Decides what a console read means, from what ReadFile gave: `succeeded`,
+// `count` bytes, and `error`, the last error when it failed. A read that
+// Ctrl-C or Ctrl-Break interrupts returns success with no bytes (or fails
+// with ERROR_OPERATION_ABORTED), and so does the end of input: only
+// `ctrl_c_seen()` tells them apart, and it is asked only then.
+console_read classify_console_read(bool succeeded, DWORD count, DWORD error, bool (*ctrl_c_seen)());
+
 // A byte source that reads a handle. The writer of a pipe having gone
 // (ERROR_BROKEN_PIPE) is the end of input, and so, at a console, is a line
-// whose first byte is Ctrl-Z. Errors are the system's error codes.
-class handle_source final : public byte_source {
+// whose first byte is Ctrl-Z. A console read that Ctrl-C interrupts ends
+// the process as Windows ends it on Ctrl-C, with STATUS_CONTROL_C_EXIT.
+// Errors are the system's error codes.
+class handle_source final : public console::byte_source {
 public:
     constexpr explicit handle_source(handle_ref handle) : handle_(handle) {}
-    transfer read(char* buffer, std::size_t size) override;
+    console::transfer read(char* buffer, std::size_t size) override;
     // True for a disk file, and for a pipe that PeekNamedPipe finds bytes
     // in. Anything else might wait: a console, a pipe that is empty or that
     // cannot be peeked into, any other device.
@@ -57,26 +71,13 @@ private:
 
 // A byte sink that writes a handle. There is no SIGPIPE: a reader that has
 // gone is a failed write like any other. Errors are the system's error codes.
-class handle_sink final : public byte_sink {
+class handle_sink final : public console::byte_sink {
 public:
     constexpr explicit handle_sink(handle_ref handle) : handle_(handle) {}
-    transfer write(const char* data, std::size_t size) override;
+    console::transfer write(const char* data, std::size_t size) override;
 
 private:
     handle_ref handle_;
 };
 
-inline constinit handle_source standard_input{handle_ref{standard_stream::input}};
-inline constinit handle_sink standard_output{handle_ref{standard_stream::output}};
-inline constinit handle_sink standard_error{handle_ref{standard_stream::error}};
-
-// Whether, once input has ended, the last prompt's line is still open on a
-// console: standard output is a console, and input did not come from the
-// console, where ending it takes a line of its own (Ctrl-Z, Enter).
-bool input_end_leaves_line_open();
-
-// The system's text for the error code `code`, in the code page standard
-// error is read in, without a line end. Put in `buffer`, of `size` bytes.
-std::string_view describe_error(int code, char* buffer, std::size_t size);
-
-} // namespace console
+} // namespace platform
