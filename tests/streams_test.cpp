@@ -34,8 +34,9 @@ const std::string B{model::b_prompt};
 const std::string K{model::k_prompt};
 
 struct failure {
-    const char* what; // "read error" or "write error"
-    int error;        // its errno on Unix
+    const char* what;   // "read error" or "write error"
+    int error;          // its errno on Unix
+    int wasi_error = 0; // its errno under WASI where Node gives another
 };
 
 struct broken_case {
@@ -51,9 +52,13 @@ void PrintTo(const broken_case& c, std::ostream* os) { *os << c.name; }
 // Why a case cannot be run against the program under test, or nullptr.
 const char* unrunnable(const broken_case& c)
 {
-    const bool closes_a_stream = c.how.input == stream::closed || c.how.output == stream::closed;
-    if (session::wasi_program() && closes_a_stream)
+    if (!session::wasi_program())
+        return nullptr;
+    if (c.how.input == stream::closed || c.how.output == stream::closed)
         return "Node reopens a closed standard stream as /dev/null before a WASI program starts";
+    if (c.failures.size() > 1)
+        return "under Node, no input counts as ready, so the prompt is written, and fails, "
+               "before any read is tried";
     return nullptr;
 }
 
@@ -72,8 +77,10 @@ void expect_failures_reported(const session::outcome& result, const broken_case&
     EXPECT_EQ(result.exit_status, 1);
     if (!session::windows_program()) {
         std::string expected;
-        for (const failure& f : c.failures)
-            expected += "raddoppio: "s + f.what + ": " + std::strerror(f.error) + "\n";
+        for (const failure& f : c.failures) {
+            const int error = session::wasi_program() && f.wasi_error != 0 ? f.wasi_error : f.error;
+            expected += "raddoppio: "s + f.what + ": " + std::strerror(error) + "\n";
+        }
         EXPECT_EQ(result.err, expected);
         return;
     }
@@ -112,7 +119,8 @@ const std::string many_cycles = [] {
 }();
 
 const failure read_error_bad_descriptor{"read error", EBADF};
-const failure read_error_directory{"read error", EISDIR};
+// Node's WASI refuses to read a directory before the system is asked.
+const failure read_error_directory{"read error", EISDIR, EBADF};
 const failure write_error_bad_descriptor{"write error", EBADF};
 const failure write_error_full{"write error", ENOSPC};
 const failure write_error_pipe{"write error", EPIPE};
@@ -159,7 +167,11 @@ constexpr std::size_t peak_limit_kib = SIZE_MAX;
 #else
 constexpr std::size_t peak_limit_kib = 4096;
 #endif
-constexpr std::size_t growth_limit_kib = 512;
+// Node's heap around a WASI program grows by itself while it moves input to
+// the program: by 340 KiB from 1 MB to 100 MB of input, and by 500 KiB more
+// to 400 MB, where a program that kept its input would grow by hundreds of
+// megabytes.
+std::size_t growth_limit_kib() { return session::wasi_program() ? 2048 : 512; }
 
 // Holds the peak memory read late in a run to the caps, given the reading
 // taken early. Skips the test, as its last step, where the caps cannot
@@ -168,7 +180,7 @@ void expect_memory_within_caps(std::size_t early, std::size_t late)
 {
     if (early == 0 || late == 0)
         GTEST_SKIP() << "memory caps: this system does not tell a process's peak memory";
-    EXPECT_LT(late, early + growth_limit_kib);
+    EXPECT_LT(late, early + growth_limit_kib());
     if (session::windows_program())
         GTEST_SKIP() << "the cap on peak memory: wine itself takes about 15 MB of a Windows "
                         "program's memory (growth was checked)";
@@ -351,6 +363,9 @@ TEST(broken_stream, failed_close_is_a_write_error)
         GTEST_SKIP() << "no library to preload on this system";
     if (session::windows_program())
         GTEST_SKIP() << "on Windows, closing standard output has nothing to report";
+    if (session::wasi_program())
+        GTEST_SKIP()
+            << "Node closes a WASI program's standard output without the preloaded close()";
     const session::outcome result = session::run("1 4 0\n", {.preload = failing_close}, 10s);
     ASSERT_FALSE(result.timed_out);
     EXPECT_TRUE(same_bytes(result.out, model::cycle(8, 14)));
