@@ -1,0 +1,306 @@
+// The three browser engines, from Debian's packages, driven the same way:
+// Chromium and Firefox ESR by puppeteer-core (Firefox over WebDriver BiDi),
+// WebKitGTK's MiniBrowser by WebKitWebDriver through selenium-webdriver, on
+// a display of its own (Xvfb). Every process started here is stopped by its
+// process id, at close or when the tests' process exits.
+import { spawn } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import process from 'node:process';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import puppeteer from 'puppeteer-core';
+import { Builder, Key } from 'selenium-webdriver';
+import { Capabilities } from 'selenium-webdriver/lib/capabilities.js';
+
+// RADDOPPIO_ENGINES, a comma-separated list, names the engines to test; all by default.
+export const engine_names = process.env.RADDOPPIO_ENGINES?.split(',') ?? ['chromium', 'firefox', 'webkit'];
+
+const minibrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+
+const started = new Set(); // child processes, stopped at exit whatever happens
+process.on('exit', () => {
+  for (const child of started)
+    stop(child);
+});
+
+function stop(child) {
+  started.delete(child);
+  try {
+    process.kill(child.pid, 'SIGKILL');
+  } catch {
+    // already gone
+  }
+}
+
+// Launches `name`; in dark mode (prefers-color-scheme) if asked.
+export async function launch(name, { dark = false } = {}) {
+  if (name === 'chromium')
+    return new puppeteer_browser(name, await puppeteer.launch({
+      executablePath: '/usr/bin/chromium',
+      headless: true,
+      args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-quic',
+             '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    }), dark);
+  if (name === 'firefox')
+    return new puppeteer_browser(name, await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: '/usr/bin/firefox-esr',
+      headless: true,
+      extraPrefsFirefox: { 'layout.css.prefers-color-scheme.content-override': dark ? 0 : 1 },
+    }), dark);
+  if (name === 'webkit')
+    return webkit_browser.launch(dark);
+  throw new Error(`no engine ${name}`);
+}
+
+// Waits two animation frames, so that a screenshot shows the last one drawn.
+const two_frames = () => new Promise((resolve) =>
+  requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));
+
+class puppeteer_browser {
+  constructor(name, browser, dark) {
+    this.name = name;
+    this.browser = browser;
+    this.dark = dark;
+  }
+
+  async open(url, { width = 1024, height = 768 } = {}) {
+    const page = await this.browser.newPage();
+    const handle = new puppeteer_page(this.name, page);
+    await page.setViewport({ width, height });
+    if (this.name === 'chromium')
+      await page.emulateMediaFeatures([
+        { name: 'prefers-color-scheme', value: this.dark ? 'dark' : 'light' }]);
+    await page.goto(url, { waitUntil: 'load' });
+    return handle;
+  }
+
+  close() {
+    return this.browser.close();
+  }
+}
+
+class puppeteer_page {
+  constructor(engine, page) {
+    this.engine = engine;
+    this.page = page;
+    this.requests = []; // every URL the page asked for, whatever its origin
+    this.dialogs = [];
+    page.on('request', (request) => this.requests.push(request.url()));
+    page.on('dialog', (dialog) => {
+      this.dialogs.push(dialog.message());
+      dialog.dismiss();
+    });
+  }
+
+  eval(fn, ...args) {
+    return this.page.evaluate(fn, ...args);
+  }
+
+  // Runs `source`, a script, in the page.
+  run_script(source) {
+    return this.page.evaluate(source);
+  }
+
+  // Types `text` key by key into the focused element; a line end is Enter.
+  async type(text) {
+    for (const line of text.split(/(\n)/)) {
+      if (line === '\n')
+        await this.page.keyboard.press('Enter');
+      else if (line !== '')
+        await this.page.keyboard.type(line);
+    }
+  }
+
+  key(name) {
+    return this.page.keyboard.press(name);
+  }
+
+  async ctrl(key) {
+    await this.page.keyboard.down('Control');
+    await this.page.keyboard.press(key);
+    await this.page.keyboard.up('Control');
+  }
+
+  // Pastes `text` into the focused element. Firefox takes a paste event's
+  // data only from the clipboard, so there the text goes on the clipboard
+  // and Ctrl-V pastes it; elsewhere a paste event carries it.
+  async paste(text) {
+    if (this.engine === 'firefox') {
+      await this.page.evaluate((t) => navigator.clipboard.writeText(t), text);
+      await this.ctrl('v');
+      return;
+    }
+    await this.page.evaluate(synthesized_paste, text);
+  }
+
+  async screenshot(path) {
+    await this.page.evaluate(two_frames);
+    await this.page.screenshot({ path });
+  }
+
+  close() {
+    return this.page.close();
+  }
+}
+
+// Dispatches a paste event that carries `text`, at the focused element.
+function synthesized_paste(text) {
+  const data = new DataTransfer();
+  data.setData('text/plain', text);
+  document.activeElement.dispatchEvent(
+    new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+}
+
+async function free_port() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+// Starts Xvfb on a display number it picks itself; resolves with the
+// process and the display.
+async function start_display() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+                     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  started.add(xvfb);
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n'))
+        resolve(`:${text.trim()}`);
+    });
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
+  });
+  return { xvfb, display };
+}
+
+class webkit_browser {
+  static async launch(dark) {
+    const { xvfb, display } = await start_display();
+    const port = await free_port();
+    const log = process.env.RADDOPPIO_WEBKIT_LOG;
+    const output = log === undefined ? 'ignore' : (await import('node:fs')).openSync(log, 'a');
+    const driver_process = spawn('WebKitWebDriver', [`--port=${port}`],
+                                 { stdio: ['ignore', output, output],
+                                   env: { ...process.env, DISPLAY: display } });
+    started.add(driver_process);
+    const server = `http://127.0.0.1:${port}`;
+    for (let i = 0; ; ++i) {
+      try {
+        if ((await fetch(`${server}/status`)).ok)
+          break;
+      } catch (error) {
+        if (i === 100)
+          throw error;
+      }
+      await sleep(50);
+    }
+    const capabilities = new Capabilities({
+      browserName: 'MiniBrowser',
+      'webkitgtk:browserOptions': {
+        binary: minibrowser,
+        args: ['--automation', ...(dark ? ['--dark-mode'] : [])],
+      },
+    });
+    const driver = await new Builder().usingServer(server).withCapabilities(capabilities).build();
+    return new webkit_browser(driver, [driver_process, xvfb], dark);
+  }
+
+  constructor(driver, processes, dark) {
+    this.name = 'webkit';
+    this.driver = driver;
+    this.processes = processes;
+    this.dark = dark;
+  }
+
+  // MiniBrowser's window is at least 447 px wide: a narrower page is opened
+  // in a frame of that width, in a page that holds only the frame.
+  async open(url, { width = 1024, height = 768 } = {}) {
+    const narrow = width < 447;
+    await this.driver.manage().window().setRect({ width: narrow ? 447 : width, height });
+    if (!narrow) {
+      await this.driver.get(url);
+      return new webkit_page(this.driver, null);
+    }
+    if (width !== 360)
+      throw new Error('a narrow page is 360 px wide');
+    await this.driver.get(new URL('/narrow.html', url).href);
+    const frame = await this.driver.findElement({ id: 'page' });
+    await this.driver.wait(async () => {
+      await this.driver.switchTo().defaultContent();
+      await this.driver.switchTo().frame(frame);
+      return this.driver.executeScript("return document.readyState === 'complete'");
+    }, 10_000);
+    return new webkit_page(this.driver, frame);
+  }
+
+  async close() {
+    try {
+      await this.driver.quit();
+    } finally {
+      for (const child of this.processes)
+        stop(child);
+    }
+  }
+}
+
+class webkit_page {
+  constructor(driver, frame) {
+    this.engine = 'webkit';
+    this.driver = driver;
+    this.frame = frame; // the frame the page is in, if it is in one
+    this.requests = null; // WebDriver does not tell
+    this.dialogs = [];
+  }
+
+  eval(fn, ...args) {
+    return this.driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args);
+  }
+
+  run_script(source) {
+    return this.driver.executeScript(source);
+  }
+
+  type(text) {
+    const keys = [...text].map((ch) => (ch === '\n' ? Key.ENTER : ch));
+    return this.driver.actions().sendKeys(...keys).perform();
+  }
+
+  key(name) {
+    return this.driver.actions().sendKeys(Key[name.toUpperCase()]).perform();
+  }
+
+  ctrl(key) {
+    return this.driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
+  }
+
+  paste(text) {
+    return this.eval(synthesized_paste, text);
+  }
+
+  async screenshot(path) {
+    await this.eval(two_frames);
+    const png = this.frame === null ? await this.driver.takeScreenshot()
+                                    : await this.frame_screenshot();
+    writeFileSync(path, Buffer.from(png, 'base64'));
+  }
+
+  async frame_screenshot() {
+    await this.driver.switchTo().defaultContent();
+    try {
+      return await this.frame.takeScreenshot();
+    } finally {
+      await this.driver.switchTo().frame(this.frame);
+    }
+  }
+
+  async close() {
+    if (this.frame !== null)
+      await this.driver.switchTo().defaultContent();
+  }
+}

@@ -1,0 +1,36 @@
+// A static web host on the loopback interface for the page, which notes
+// every request it gets. Also serves /narrow.html: the page in a frame
+// 360 px wide, for a browser whose window cannot be made that narrow.
+import { readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+
+import { page_file } from './paths.mjs';
+
+export async function start_server() {
+  const requests = [];
+  const server = createServer((request, response) => {
+    requests.push(`${request.method} ${request.url}`);
+    const path = new URL(request.url, 'http://localhost').pathname;
+    if (path === '/raddoppio.html') {
+      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      response.end(readFileSync(page_file));
+      return;
+    }
+    if (path === '/narrow.html') {
+      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      response.end('<!doctype html><title>narrow</title><body style="margin:0">' +
+                   '<iframe id="page" src="/raddoppio.html" title="raddoppio" ' +
+                   'style="width:360px;height:740px;border:0;display:block"></iframe>');
+      return;
+    }
+    response.writeHead(404);
+    response.end();
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  return {
+    origin: `http://127.0.0.1:${port}`,
+    requests,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
