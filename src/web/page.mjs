@@ -27,19 +27,25 @@ const module_promise = WebAssembly.compile(
   Uint8Array.from(atob(program_base64), (c) => c.charCodeAt(0)));
 
 let run = null; // the run in progress
-let pending = ''; // text for the transcript at the next frame
 let frame_requested = false;
+// The transcript's text, and the text for it at the next frame, each cut to
+// the scrollback's bounds as it grows.
 const kept = new scrollback(limits, (piece) => piece.node.remove(),
                             (piece) => { piece.node.data = piece.text; });
+let pending = new scrollback(limits);
 
 // Adds `text` to the transcript at the next frame.
 function show(text) {
   if (text === '')
     return;
-  pending += text;
-  if (pending.length > limits.max_chars)
-    pending = pending.slice(-limits.keep_chars);
+  pending.add({ text });
   request_frame();
+}
+
+// `text` in a string of its own: a part of a longer string would keep all
+// of that string alive.
+function detached(text) {
+  return `${text} `.slice(0, -1);
 }
 
 function request_frame() {
@@ -51,12 +57,15 @@ function request_frame() {
 
 function render() {
   frame_requested = false;
-  if (pending !== '') {
-    const node = document.createTextNode(pending);
-    const piece = { text: pending, node };
-    pending = '';
+  if (pending.chars > 0) {
+    const text = detached(pending.text());
+    if (pending.lost) // the text kept so far came before the text lost
+      kept.clear();
+    pending = new scrollback(limits);
+    const piece = { text, node: document.createTextNode(text) };
     kept.add(piece);
-    transcript.append(node);
+    piece.text = detached(piece.text);
+    transcript.append(piece.node);
   }
   if (run !== null && run.is_waiting) {
     field_label.textContent = prompt_name(run.since_read) || 'Risposta';
@@ -117,9 +126,9 @@ class program_run {
       this.focus_on_wait = true;
       request_frame();
     }
-    this.is_waiting = on;
-    if (!on)
+    if (!on && this.is_waiting) // a wait is not the program's running time
       this.slice_start = performance.now();
+    this.is_waiting = on;
   }
 }
 
@@ -168,8 +177,8 @@ field.addEventListener('paste', (event) => {
                                              pasted, value.slice(field.selectionEnd));
   field.value = rest;
   field.setSelectionRange(caret, caret);
-  for (const line of lines)
-    type(line + '\n');
+  if (lines.length > 0)
+    type(`${lines.join('\n')}\n`);
 });
 
 end_button.addEventListener('click', () => {
@@ -183,7 +192,7 @@ restart_button.addEventListener('click', () => {
 
 async function start() {
   kept.clear();
-  pending = '';
+  pending = new scrollback(limits);
   status.textContent = '';
   restart_button.hidden = true;
   field.hidden = false;

@@ -10,7 +10,8 @@ const line_feed = 0x0a;
 // line), after which reads find the end.
 export class line_input {
   constructor() {
-    this.chunks = []; // Uint8Arrays; the first is partly taken up to `offset`
+    this.chunks = []; // Uint8Arrays; those before `head` are taken, and `head` up to `offset`
+    this.head = 0;
     this.offset = 0;
     this.size = 0;
     this.is_ended = false;
@@ -48,25 +49,37 @@ export class line_input {
   take(max) {
     if (this.size === 0)
       return this.is_ended ? new Uint8Array(0) : null;
-    const taken = new Uint8Array(Math.min(max, this.size));
+    const pieces = [];
     let count = 0;
-    while (count < taken.length) {
-      const chunk = this.chunks[0];
+    while (count < max && this.head < this.chunks.length) {
+      const chunk = this.chunks[this.head];
       const line_end = chunk.indexOf(line_feed, this.offset);
-      const stop = line_end === -1 ? chunk.length : line_end + 1;
-      const n = Math.min(stop - this.offset, taken.length - count);
-      taken.set(chunk.subarray(this.offset, this.offset + n), count);
-      count += n;
-      this.offset += n;
+      const stop = Math.min(line_end === -1 ? chunk.length : line_end + 1,
+                            this.offset + max - count);
+      pieces.push(chunk.subarray(this.offset, stop));
+      count += stop - this.offset;
+      this.offset = stop;
       if (this.offset === chunk.length) {
-        this.chunks.shift();
+        this.chunks[this.head++] = null;
         this.offset = 0;
       }
-      if (taken[count - 1] === line_feed)
+      if (stop === line_end + 1)
         break;
     }
     this.size -= count;
-    return taken.subarray(0, count);
+    if (this.head === this.chunks.length || this.head > 1024) { // drop what was taken
+      this.chunks.splice(0, this.head);
+      this.head = 0;
+    }
+    if (pieces.length === 1)
+      return pieces[0];
+    const taken = new Uint8Array(count);
+    let at = 0;
+    for (const piece of pieces) {
+      taken.set(piece, at);
+      at += piece.length;
+    }
+    return taken;
   }
 
   // Settles when bytes are queued or the input has ended.
@@ -141,6 +154,7 @@ export class scrollback {
     this.pieces = [];
     this.lines = 0;
     this.chars = 0;
+    this.lost = false; // whether any text has gone
   }
 
   // Adds `piece`, its text cut to what would be kept of it.
@@ -149,6 +163,7 @@ export class scrollback {
     const lines = count_lines(piece.text);
     if (lines > keep_lines || piece.text.length > keep_chars) {
       piece.text = tail(piece.text, keep_lines, keep_chars);
+      this.lost = true;
       this.on_cut(piece);
     }
     this.pieces.push(piece);
@@ -167,29 +182,36 @@ export class scrollback {
     this.chars = 0;
   }
 
+  // Cuts the text down to its end of `keep_lines` line ends (the lines
+  // before them and the line after them) and at most `keep_chars`
+  // characters: whole pieces go first, then the start of the oldest left.
   trim() {
     const { keep_lines, keep_chars } = this.limits;
-    while (this.pieces.length > 1) {
+    this.lost = true;
+    for (;;) {
       const first = this.pieces[0];
-      const lines = count_lines(first.text);
-      if (this.lines - lines < keep_lines && this.chars - first.text.length < keep_chars)
-        break;
+      const rest_lines = this.lines - count_lines(first.text);
+      const rest_chars = this.chars - first.text.length;
+      if (this.pieces.length === 1 || (rest_lines <= keep_lines && rest_chars < keep_chars)) {
+        const text = tail(first.text, keep_lines - rest_lines, keep_chars - rest_chars);
+        if (text === '' && this.pieces.length > 1) {
+          this.pieces.shift();
+          this.lines = rest_lines;
+          this.chars = rest_chars;
+          this.on_remove(first);
+        } else if (text !== first.text) {
+          first.text = text;
+          this.lines = rest_lines + count_lines(text);
+          this.chars = rest_chars + text.length;
+          this.on_cut(first);
+        }
+        return;
+      }
       this.pieces.shift();
-      this.lines -= lines;
-      this.chars -= first.text.length;
+      this.lines = rest_lines;
+      this.chars = rest_chars;
       this.on_remove(first);
     }
-    if (this.lines <= keep_lines && this.chars <= keep_chars)
-      return;
-    // The oldest piece left holds more than is to be kept of it.
-    const first = this.pieces[0];
-    const before_lines = count_lines(first.text);
-    const before_chars = first.text.length;
-    first.text = tail(first.text, Math.max(0, keep_lines - (this.lines - before_lines)),
-                      Math.max(0, keep_chars - (this.chars - before_chars)));
-    this.lines += count_lines(first.text) - before_lines;
-    this.chars += first.text.length - before_chars;
-    this.on_cut(first);
   }
 
   // All the text kept.

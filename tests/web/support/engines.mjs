@@ -33,14 +33,16 @@ function stop(child) {
   }
 }
 
-// Launches `name`; in dark mode (prefers-color-scheme) if asked.
-export async function launch(name, { dark = false } = {}) {
+// Launches `name`; in dark mode (prefers-color-scheme) if asked; Chromium
+// with window.gc() if asked, to measure memory.
+export async function launch(name, { dark = false, expose_gc = false } = {}) {
   if (name === 'chromium')
     return new puppeteer_browser(name, await puppeteer.launch({
       executablePath: '/usr/bin/chromium',
       headless: true,
       args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-quic',
-             '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+             '--disable-background-networking', '--disable-component-update', '--disable-sync',
+             ...(expose_gc ? ['--js-flags=--expose-gc'] : [])],
     }), dark);
   if (name === 'firefox')
     return new puppeteer_browser(name, await puppeteer.launch({

@@ -1,0 +1,117 @@
+// The page's bounds, in Chromium, where a page's memory can be read: a paste
+// of 100,000 cycles and one of a 10 MB line run to the end, with the page
+// drawing frames throughout, the transcript cut to its scrollback, and the
+// page's memory back where it was.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import { launch } from './support/engines.mjs';
+import { start_server } from './support/server.mjs';
+import { prompts, through_a_pipe } from './support/transcripts.mjs';
+
+// The longest gap between two frames allowed while the program runs: the
+// page gets its turn every few milliseconds, so a gap this long means that
+// it stopped answering.
+const longest_gap_ms = 1000;
+
+// What the page holds: the transcript's lines and characters, and the
+// JavaScript heap once collected, in bytes.
+async function measure(page) {
+  return page.eval(() => {
+    window.gc();
+    const text = document.querySelector('[role=log]').textContent;
+    return { lines: text.split('\n').length - 1, chars: text.length,
+             heap: performance.memory.usedJSHeapSize };
+  });
+}
+
+// Pastes `text`, made in the page by `make` from `arg`, at the first prompt,
+// and follows the frames until the program ends.
+async function paste_and_follow(page, make, arg) {
+  await page.eval(async (b) => {
+    while (!document.querySelector('[role=log]').textContent.endsWith(b))
+      await new Promise((resolve) => setTimeout(resolve, 10));
+  }, prompts.B);
+  return page.eval(async (source, argument) => {
+    const text = new Function('a', `return (${source})(a);`)(argument);
+    let last = performance.now();
+    let longest = 0;
+    let frames = 0;
+    const follow = (now) => {
+      longest = Math.max(longest, now - last);
+      last = now;
+      ++frames;
+      if (document.querySelector('[role=status]').textContent === '')
+        requestAnimationFrame(follow);
+    };
+    requestAnimationFrame(follow);
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    const started = performance.now();
+    document.getElementById('reply').dispatchEvent(
+      new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    while (document.querySelector('[role=status]').textContent === '')
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    return { ms: performance.now() - started, longest, frames,
+             status: document.querySelector('[role=status]').textContent };
+  }, make.toString(), arg);
+}
+
+describe('chromium: bounds', { concurrency: false, timeout: 300_000 }, () => {
+  let server;
+  let browser;
+  before(async () => {
+    server = await start_server();
+    browser = await launch('chromium', { expose_gc: true });
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  it('a paste of 100,000 cycles runs to the end in bounded memory', async () => {
+    const page = await browser.open(`${server.origin}/raddoppio.html`);
+    try {
+      await page.eval(async (b) => {
+        while (!document.querySelector('[role=log]').textContent.endsWith(b))
+          await new Promise((resolve) => setTimeout(resolve, 10));
+      }, prompts.B);
+      const before_run = await measure(page);
+      const run = await paste_and_follow(page, (n) => `${'1 4 1\n'.repeat(n - 1)}2 4 0\n`,
+                                         100_000);
+      const after_run = await measure(page);
+      console.log(`100,000 cycles: ${run.ms.toFixed(0)} ms, ${run.frames} frames, longest ` +
+                  `gap ${run.longest.toFixed(0)} ms; heap ${before_run.heap} -> ` +
+                  `${after_run.heap} bytes; transcript ${after_run.lines} lines, ` +
+                  `${after_run.chars} characters`);
+      assert.equal(run.status, 'Programma terminato, stato di uscita: 0');
+      assert.ok(run.longest < longest_gap_ms, `a frame came ${run.longest} ms after the last`);
+      assert.ok(after_run.lines >= 1000 && after_run.lines <= 2000, `${after_run.lines} lines`);
+      assert.ok(after_run.heap < before_run.heap + 8 * 1024 * 1024,
+                `the heap grew from ${before_run.heap} to ${after_run.heap} bytes`);
+      const input = `${'1 4 1\n'.repeat(99_999)}2 4 0\n`;
+      const expected = prompts.B + input + through_a_pipe(input).output.slice(prompts.B.length);
+      const shown = await page.eval(() => document.querySelector('[role=log]').textContent);
+      assert.ok(expected.endsWith(shown), 'the transcript is not the end of the dialogue');
+    } finally {
+      await page.close();
+    }
+  });
+
+  it('a pasted line of 10 MB is taken, and its echo cut', async () => {
+    const page = await browser.open(`${server.origin}/raddoppio.html`);
+    try {
+      const run = await paste_and_follow(page, (n) => `${'x'.repeat(n)}\n1 4 0\n`, 10_000_000);
+      const after_run = await measure(page);
+      console.log(`10 MB line: ${run.ms.toFixed(0)} ms, longest gap ${run.longest.toFixed(0)} ms;` +
+                  ` transcript ${after_run.chars} characters, heap ${after_run.heap} bytes`);
+      assert.equal(run.status, 'Programma terminato, stato di uscita: 0');
+      assert.ok(after_run.chars <= 512 * 1024, `${after_run.chars} characters kept`);
+      const shown = await page.eval(() => document.querySelector('[role=log]').textContent);
+      const end = `1 4 0\n${through_a_pipe('x\n1 4 0\n').output.slice(prompts.B.length)}`;
+      assert.ok(shown.endsWith(`x\n${end}`), 'the transcript does not end as the dialogue does');
+    } finally {
+      await page.close();
+    }
+  });
+});

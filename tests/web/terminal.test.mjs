@@ -1,0 +1,143 @@
+// The page's terminal logic on its own: typed input as the program reads
+// it, the scrollback's bounds, prompt names, pasted text.
+import assert from 'node:assert/strict';
+import { describe, it } from 'node:test';
+
+import { line_input, paste_lines, prompt_name, scrollback, tail } from '../../src/web/terminal.mjs';
+
+const decoder = new TextDecoder();
+
+describe('line_input', () => {
+  it('hands over a line at a time, within the room given', () => {
+    const input = new line_input();
+    assert.equal(input.take(100), null, 'nothing typed yet');
+    input.push('1 4\n0\n');
+    input.push('12345');
+    const reads = [];
+    for (let bytes = input.take(3); bytes !== null; bytes = input.take(3)) {
+      reads.push(decoder.decode(bytes));
+      if (!input.ready())
+        break;
+    }
+    assert.deepEqual(reads, ['1 4', '\n', '0\n', '123', '45']);
+    assert.equal(input.take(3), null, 'all taken, not ended');
+  });
+
+  it('ends after what was typed before the end, for good', () => {
+    const input = new line_input();
+    input.push('7\n');
+    input.end();
+    input.push('8\n');
+    assert.equal(input.ended(), true);
+    assert.equal(decoder.decode(input.take(10)), '7\n');
+    assert.equal(input.ready(), false);
+    assert.equal(input.take(10).length, 0);
+    assert.equal(input.take(10).length, 0);
+  });
+
+  it('is ready only while typed bytes wait, and wakes its waiters', async () => {
+    const input = new line_input();
+    let woken = 0;
+    const waits = [input.wait().then(() => ++woken), input.wait().then(() => ++woken)];
+    await Promise.resolve();
+    assert.equal(woken, 0);
+    assert.equal(input.ready(), false);
+    input.push('é\n'); // two bytes in UTF-8
+    await Promise.all(waits);
+    assert.equal(woken, 2);
+    assert.equal(input.ready(), true);
+    assert.deepEqual([...input.take(10)], [0xc3, 0xa9, 0x0a]);
+    input.end();
+    await input.wait(); // settles at once once ended
+  });
+});
+
+describe('prompt_name', () => {
+  it('is the last line with the lines it continues', () => {
+    const cases = [
+      ["Inserisci il valore dell'intero B, esclusivamente (1) per confronto \n" +
+       ' con algoritmo foglio excel: ',
+       "Inserisci il valore dell'intero B, esclusivamente (1) per confronto con algoritmo " +
+       'foglio excel:'],
+      ['Istruzione 1: 8\nIstruzione 2: 14\nContinuo (0 to exit and 1 to continue)? ',
+       'Continuo (0 to exit and 1 to continue)?'],
+      ["Inserisci il valore dell'intero K, preferibilmente (4): ",
+       "Inserisci il valore dell'intero K, preferibilmente (4):"],
+      ['', ''],
+      ['done\n', ''],
+    ];
+    for (const [output, name] of cases)
+      assert.equal(prompt_name(output), name, JSON.stringify(output));
+  });
+});
+
+describe('paste_lines', () => {
+  it('sends each pasted line and keeps the rest in the field', () => {
+    const cases = [
+      // before, pasted, after -> lines, rest, caret
+      ['', '1\n4\n0\n', '', ['1', '4', '0'], '', 0],
+      ['', '1\r\n4\r\n0', '', ['1', '4'], '0', 1],
+      ['1 ', '4\n0', ' x', ['1 4'], '0 x', 1],
+      ['', 'a\rb', '', ['a'], 'b', 1],
+      ['', 'one line', '', [], 'one line', 8],
+    ];
+    for (const [before, pasted, after, lines, rest, caret] of cases)
+      assert.deepEqual(paste_lines(before, pasted, after), { lines, rest, caret },
+                       JSON.stringify([before, pasted, after]));
+  });
+});
+
+describe('scrollback', () => {
+  const limits = { keep_lines: 3, max_lines: 6, keep_chars: 40, max_chars: 80 };
+  const lines = (from, to) => {
+    let text = '';
+    for (let i = from; i < to; ++i)
+      text += `l${i}\n`;
+    return text;
+  };
+
+  it('keeps everything until a bound is passed, then the last lines kept', () => {
+    const removed = [];
+    const kept = new scrollback(limits, (piece) => removed.push(piece.text));
+    for (let i = 0; i < 6; ++i)
+      kept.add({ text: lines(i, i + 1) });
+    assert.equal(kept.text(), lines(0, 6));
+    assert.deepEqual(removed, []);
+    assert.equal(kept.lost, false);
+    kept.add({ text: lines(6, 7) });
+    assert.equal(kept.text(), lines(4, 7), 'down to the lines to keep, in one block');
+    assert.equal(kept.lost, true);
+    assert.deepEqual(removed, [lines(0, 1), lines(1, 2), lines(2, 3), lines(3, 4)]);
+  });
+
+  it('cuts a piece that alone passes a bound, keeping its end', () => {
+    const cut = [];
+    const kept = new scrollback(limits, () => {}, (piece) => cut.push(piece.text));
+    kept.add({ text: lines(0, 10) });
+    assert.equal(kept.text(), lines(7, 10));
+    kept.add({ text: 'x'.repeat(1000) });
+    assert.equal(kept.text(), lines(7, 10) + 'x'.repeat(40), 'a line longer than is kept');
+    kept.add({ text: 'y'.repeat(45) });
+    assert.equal(kept.text(), 'x'.repeat(0) + 'y'.repeat(40), 'over the characters allowed');
+    assert.equal(cut.length, 3);
+  });
+
+  it('cuts the oldest piece left when whole pieces would keep too little', () => {
+    const kept = new scrollback(limits);
+    kept.add({ text: lines(0, 3) });
+    kept.add({ text: lines(3, 6) });
+    kept.add({ text: lines(6, 7) });
+    assert.equal(kept.text(), lines(4, 7));
+    assert.equal(kept.pieces.length, 2);
+    kept.clear();
+    assert.equal(kept.text(), '');
+  });
+
+  it('tail keeps at most the lines and characters asked for', () => {
+    assert.equal(tail('a\nb\nc\n', 1, 100), 'c\n');
+    assert.equal(tail('a\nb\nc', 1, 100), 'b\nc');
+    assert.equal(tail('a\nb\nc\n', 5, 100), 'a\nb\nc\n');
+    assert.equal(tail('abcdef', 5, 3), 'def');
+    assert.equal(tail('a\nbcdef\n', 5, 4), 'def\n');
+  });
+});
