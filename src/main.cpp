@@ -81,6 +81,10 @@ int main()
         const int r = c(&B);
         console::print_result(first_result, wrapping_mul(r, number2));
 
+        // Written as one expression, c(&B) + (K - 1) * c(&B) leaves the order
+        // of the two calls to the compiler, which may make the right-hand one
+        // first (1 and 4 then give 10, not 14). The order is spelled out: the
+        // earlier call gives the addend, the later one the factor.
         B = number1;
         const int r1 = c(&B);
         const int k_minus_1 = wrapping_sub(number2, 1);
