@@ -194,14 +194,13 @@ struct transcript {
 // prompts, the rest of the line is a reply that was typed.
 transcript split_typed_replies(std::string_view shown)
 {
+    static constexpr std::string_view prompts[] = {model::b_prompt, model::k_prompt,
+                                                   model::continue_prompt};
     transcript split;
     while (!shown.empty()) {
-        const std::string_view* prompt = nullptr;
-        for (const std::string_view& text :
-             {model::b_prompt, model::k_prompt, model::continue_prompt})
-            if (shown.starts_with(text))
-                prompt = &text;
-        if (prompt == nullptr) {
+        const auto prompt = std::find_if(std::begin(prompts), std::end(prompts),
+                                         [&](std::string_view p) { return shown.starts_with(p); });
+        if (prompt == std::end(prompts)) {
             split.output += shown.front();
             shown.remove_prefix(1);
             continue;
