@@ -50,7 +50,6 @@ const policy = [
   "default-src 'none'",
   `script-src ${hash(script)} 'wasm-unsafe-eval'`,
   `style-src ${hash(style)}`,
-  "img-src data:",
   "base-uri 'none'",
   "form-action 'none'",
 ].join('; ');
