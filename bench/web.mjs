@@ -28,15 +28,15 @@ async function first_prompt_ms() {
     }).observe(document, { childList: true, subtree: true, characterData: true });
   }, B);
   await page.page.goto(url);
-  while ((await page.eval(() => window.first_prompt)) === undefined)
+  while ((await page.evaluate(() => window.first_prompt)) === undefined)
     await sleep(10);
-  const ms = await page.eval(() => window.first_prompt);
+  const ms = await page.evaluate(() => window.first_prompt);
   await page.close();
   return ms;
 }
 
 async function heap(page) {
-  return page.eval(() => {
+  return page.evaluate(() => {
     window.gc();
     return performance.memory.usedJSHeapSize;
   });
@@ -44,9 +44,9 @@ async function heap(page) {
 
 // A paste of `cycles` cycles at the first prompt, to the program's end.
 async function paste_ms(page, cycles) {
-  while (!(await page.eval((b) => document.querySelector('[role=log]').textContent.endsWith(b), B)))
+  while (!(await page.evaluate((b) => document.querySelector('[role=log]').textContent.endsWith(b), B)))
     await sleep(10);
-  return page.eval(async (n) => {
+  return page.evaluate(async (n) => {
     const data = new DataTransfer();
     data.setData('text/plain', `${'1 4 1\n'.repeat(n - 1)}2 4 0\n`);
     const start = performance.now();
@@ -60,7 +60,7 @@ async function paste_ms(page, cycles) {
 
 // From each key typed at a waiting prompt to the next frame drawn.
 async function key_to_frame_ms(page) {
-  await page.eval(() => {
+  await page.evaluate(() => {
     window.key_delays = [];
     document.getElementById('reply').addEventListener('keydown', (event) => {
       const start = event.timeStamp;
@@ -69,7 +69,7 @@ async function key_to_frame_ms(page) {
   });
   for (const key of '1234567890123456789')
     await page.page.keyboard.press(key, { delay: 0 }).then(() => sleep(50));
-  return page.eval(() => window.key_delays);
+  return page.evaluate(() => window.key_delays);
 }
 
 const sizes = statSync(page_file).size;
@@ -91,7 +91,7 @@ for (let i = 0; i < 5; ++i) {
 }
 
 const typing_page = await browser.open(url);
-while (!(await typing_page.eval((b) => document.querySelector('[role=log]').textContent.endsWith(b), B)))
+while (!(await typing_page.evaluate((b) => document.querySelector('[role=log]').textContent.endsWith(b), B)))
   await sleep(10);
 const delays = await key_to_frame_ms(typing_page);
 await typing_page.close();

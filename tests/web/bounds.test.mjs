@@ -17,7 +17,7 @@ const longest_gap_ms = 1000;
 // What the page holds: the transcript's lines and characters, and the
 // JavaScript heap once collected, in bytes.
 async function measure(page) {
-  return page.eval(() => {
+  return page.evaluate(() => {
     window.gc();
     const text = document.querySelector('[role=log]').textContent;
     return { lines: text.split('\n').length - 1, chars: text.length,
@@ -25,21 +25,21 @@ async function measure(page) {
   });
 }
 
-// Pastes `text`, made in the page by `make` from `arg`, at the first prompt,
-// and follows the frames until the program ends.
-async function paste_and_follow(page, make, arg) {
-  await page.eval(async (b) => {
+// Pastes `times` copies of `unit`, then `last`, at the first prompt (the
+// text made in the page), and follows the frames until the program ends.
+async function paste_and_follow(page, unit, times, last) {
+  await page.evaluate(async (b) => {
     while (!document.querySelector('[role=log]').textContent.endsWith(b))
       await new Promise((resolve) => setTimeout(resolve, 10));
   }, prompts.B);
-  return page.eval(async (source, argument) => {
-    const text = new Function('a', `return (${source})(a);`)(argument);
-    let last = performance.now();
+  return page.evaluate(async (text_unit, text_times, text_last) => {
+    const text = text_unit.repeat(text_times) + text_last;
+    let last_frame = performance.now();
     let longest = 0;
     let frames = 0;
     const follow = (now) => {
-      longest = Math.max(longest, now - last);
-      last = now;
+      longest = Math.max(longest, now - last_frame);
+      last_frame = now;
       ++frames;
       if (document.querySelector('[role=status]').textContent === '')
         requestAnimationFrame(follow);
@@ -54,7 +54,7 @@ async function paste_and_follow(page, make, arg) {
       await new Promise((resolve) => setTimeout(resolve, 20));
     return { ms: performance.now() - started, longest, frames,
              status: document.querySelector('[role=status]').textContent };
-  }, make.toString(), arg);
+  }, unit, times, last);
 }
 
 describe('chromium: bounds', { concurrency: false, timeout: 300_000 }, () => {
@@ -72,13 +72,12 @@ describe('chromium: bounds', { concurrency: false, timeout: 300_000 }, () => {
   it('a paste of 100,000 cycles runs to the end in bounded memory', async () => {
     const page = await browser.open(`${server.origin}/raddoppio.html`);
     try {
-      await page.eval(async (b) => {
+      await page.evaluate(async (b) => {
         while (!document.querySelector('[role=log]').textContent.endsWith(b))
           await new Promise((resolve) => setTimeout(resolve, 10));
       }, prompts.B);
       const before_run = await measure(page);
-      const run = await paste_and_follow(page, (n) => `${'1 4 1\n'.repeat(n - 1)}2 4 0\n`,
-                                         100_000);
+      const run = await paste_and_follow(page, '1 4 1\n', 99_999, '2 4 0\n');
       const after_run = await measure(page);
       console.log(`100,000 cycles: ${run.ms.toFixed(0)} ms, ${run.frames} frames, longest ` +
                   `gap ${run.longest.toFixed(0)} ms; heap ${before_run.heap} -> ` +
@@ -91,7 +90,7 @@ describe('chromium: bounds', { concurrency: false, timeout: 300_000 }, () => {
                 `the heap grew from ${before_run.heap} to ${after_run.heap} bytes`);
       const input = `${'1 4 1\n'.repeat(99_999)}2 4 0\n`;
       const expected = prompts.B + input + through_a_pipe(input).output.slice(prompts.B.length);
-      const shown = await page.eval(() => document.querySelector('[role=log]').textContent);
+      const shown = await page.evaluate(() => document.querySelector('[role=log]').textContent);
       assert.ok(expected.endsWith(shown), 'the transcript is not the end of the dialogue');
     } finally {
       await page.close();
@@ -101,13 +100,13 @@ describe('chromium: bounds', { concurrency: false, timeout: 300_000 }, () => {
   it('a pasted line of 10 MB is taken, and its echo cut', async () => {
     const page = await browser.open(`${server.origin}/raddoppio.html`);
     try {
-      const run = await paste_and_follow(page, (n) => `${'x'.repeat(n)}\n1 4 0\n`, 10_000_000);
+      const run = await paste_and_follow(page, 'x', 10_000_000, '\n1 4 0\n');
       const after_run = await measure(page);
       console.log(`10 MB line: ${run.ms.toFixed(0)} ms, longest gap ${run.longest.toFixed(0)} ms;` +
                   ` transcript ${after_run.chars} characters, heap ${after_run.heap} bytes`);
       assert.equal(run.status, 'Programma terminato, stato di uscita: 0');
       assert.ok(after_run.chars <= 512 * 1024, `${after_run.chars} characters kept`);
-      const shown = await page.eval(() => document.querySelector('[role=log]').textContent);
+      const shown = await page.evaluate(() => document.querySelector('[role=log]').textContent);
       const end = `1 4 0\n${through_a_pipe('x\n1 4 0\n').output.slice(prompts.B.length)}`;
       assert.ok(shown.endsWith(`x\n${end}`), 'the transcript does not end as the dialogue does');
     } finally {

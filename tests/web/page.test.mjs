@@ -28,7 +28,7 @@ const names = {
 async function until(page, fn, arg, what, ms = 10_000) {
   const deadline = Date.now() + ms;
   for (;;) {
-    if (await page.eval(fn, arg))
+    if (await page.evaluate(fn, arg))
       return;
     if (Date.now() > deadline)
       assert.fail(`still waiting, after ${ms} ms, for ${what}`);
@@ -89,8 +89,8 @@ async function play(page, steps) {
       await page.ctrl('d');
   }
   await until(page, ended, null, 'the end of the program', 30_000);
-  assert_same_text(await page.eval(transcript), expected.transcript, 'transcript');
-  assert.equal(await page.eval(status_text), `Programma terminato, stato di uscita: ${expected.status}`);
+  assert_same_text(await page.evaluate(transcript), expected.transcript, 'transcript');
+  assert.equal(await page.evaluate(status_text), `Programma terminato, stato di uscita: ${expected.status}`);
 }
 
 const dialogues = {
@@ -172,16 +172,16 @@ for (const engine of engine_names) {
     it('shows markup typed as a reply as text', async () => {
       const page = await browser.open(page_url());
       try {
-        await page.eval(() => {
+        await page.evaluate(() => {
           window.alert = () => {
             window.raddoppio_alerted = true;
           };
         });
         const markup = '<img src=x onerror=alert(1)><b>grassetto</b>';
         await play(page, [{ at: 'B', type: `${markup}\n` }, { at: 'B', end: 'ctrl-d' }]);
-        assert.ok((await page.eval(transcript)).includes(markup));
-        assert.equal(await page.eval(() => document.querySelectorAll('img, b').length), 0);
-        assert.equal(await page.eval(() => window.raddoppio_alerted === true), false);
+        assert.ok((await page.evaluate(transcript)).includes(markup));
+        assert.equal(await page.evaluate(() => document.querySelectorAll('img, b').length), 0);
+        assert.equal(await page.evaluate(() => window.raddoppio_alerted === true), false);
         assert.deepEqual(page.dialogs, []);
       } finally {
         await page.close();
@@ -197,7 +197,7 @@ for (const engine of engine_names) {
         if (page.requests !== null) // every origin, as the driver saw it
           assert.deepEqual(page.requests.filter((url) => !url.startsWith('data:')), [page_url()]);
         assert.deepEqual(
-          await page.eval(() => performance.getEntriesByType('resource').map((e) => e.name)), []);
+          await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name)), []);
       } finally {
         await page.close();
       }
@@ -218,21 +218,21 @@ for (const engine of engine_names) {
           it(`at ${width} px: axe-core finds no violation; screenshot`, async () => {
             const page = await themed.open(page_url(), { width, height: 740 });
             try {
-              assert.equal(await page.eval(() => matchMedia('(prefers-color-scheme: dark)').matches),
+              assert.equal(await page.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches),
                            scheme === 'dark');
-              assert.equal(await page.eval(() => innerWidth), width);
+              assert.equal(await page.evaluate(() => innerWidth), width);
               await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
               await page.type('1\n4\n');
               await until(page, (c) => document.querySelector('[role=log]').textContent.endsWith(c),
                           prompts.C, 'the continue question');
-              assert.equal(await page.eval(() => document.documentElement.scrollWidth <= innerWidth),
+              assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth),
                            true, 'the page is wider than the window');
               await page.run_script(axe_source);
-              const waiting = await page.eval(axe_violations);
+              const waiting = await page.evaluate(axe_violations);
               await page.screenshot(join(screenshots, `${engine}-${scheme}-${width}.png`));
               await page.type('0\n');
               await until(page, ended, null, 'the end of the program');
-              const finished = await page.eval(axe_violations);
+              const finished = await page.evaluate(axe_violations);
               assert.deepEqual([...waiting, ...finished], []);
             } finally {
               await page.close();

@@ -96,7 +96,7 @@ class puppeteer_page {
     });
   }
 
-  eval(fn, ...args) {
+  evaluate(fn, ...args) {
     return this.page.evaluate(fn, ...args);
   }
 
@@ -260,7 +260,7 @@ class webkit_page {
     this.dialogs = [];
   }
 
-  eval(fn, ...args) {
+  evaluate(fn, ...args) {
     return this.driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args);
   }
 
@@ -282,11 +282,11 @@ class webkit_page {
   }
 
   paste(text) {
-    return this.eval(synthesized_paste, text);
+    return this.evaluate(synthesized_paste, text);
   }
 
   async screenshot(path) {
-    await this.eval(two_frames);
+    await this.evaluate(two_frames);
     const png = this.frame === null ? await this.driver.takeScreenshot()
                                     : await this.frame_screenshot();
     writeFileSync(path, Buffer.from(png, 'base64'));
