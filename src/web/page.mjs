@@ -89,22 +89,7 @@ class program_run {
     this.slice_start = performance.now();
   }
 
-  // The console of wasi_host.mjs.
-  take(max) {
-    const bytes = this.input.take(max);
-    if (bytes !== null)
-      this.since_read = '';
-    return bytes;
-  }
-  wait() {
-    return this.input.wait();
-  }
-  ready() {
-    return this.input.ready();
-  }
-  ended() {
-    return this.input.ended();
-  }
+  // The rest of the console of wasi_host.mjs.
   write(fd, bytes) {
     const text = this.decoders[fd].decode(bytes, { stream: true });
     this.since_read = (this.since_read + text).slice(-512);
@@ -122,6 +107,8 @@ class program_run {
     });
   }
   waiting(on) {
+    if (!on)
+      this.since_read = '';
     if (on && !this.is_waiting) {
       this.focus_on_wait = true;
       request_frame();

@@ -4,18 +4,20 @@
 // Asyncify for its fd_read and poll_oneoff imports: a wait unwinds the
 // module's stack, awaits the console, and rewinds the stack to go on.
 //
-// The console is an object with these methods:
-//   take(max)    the bytes of standard input to hand over now, at most `max`,
-//                as a Uint8Array; an empty one at the end of input; null when
-//                the program must wait for input
-//   wait()       a promise settled when input comes or ends
-//   ready()      whether input is held that the program has not taken
-//   ended()      whether input has ended (nothing more will come)
+// The console is an object with:
+//   input        standard input, with these methods (terminal.mjs's
+//                line_input has them):
+//     take(max)  the bytes to hand over now, at most `max`, as a
+//                Uint8Array; an empty one at the end of input; null when the
+//                program must wait for input
+//     wait()     a promise settled when input comes or ends
+//     ready()    whether input is held that the program has not taken
+//     ended()    whether input has ended (nothing more will come)
 //   write(fd, bytes)  output for standard output (1) or standard error (2)
 //   pause()      a promise to await, or null: lets the caller's other work
 //                run when the program has kept it waiting for long enough
-//   waiting(on)  told when the program starts (true) and stops (false)
-//                waiting for input
+//   waiting(on)  told when the program starts waiting for input (true), and
+//                each time it has taken input (false)
 
 const errno = Object.freeze({ success: 0, badf: 8, nosys: 52 });
 
@@ -162,10 +164,10 @@ class wasi_host {
       this.suspend(pause);
       return errno.success; // not seen: the module unwinds
     }
-    const bytes = this.console.take(room);
+    const bytes = this.console.input.take(room);
     if (bytes === null) {
       this.console.waiting(true);
-      this.suspend(this.console.wait());
+      this.suspend(this.console.input.wait());
       return errno.success;
     }
     this.console.waiting(false);
@@ -254,12 +256,12 @@ class wasi_host {
         fired.push({ userdata, type, error: errno.badf });
       else if (type === eventtype.fd_write)
         fired.push({ userdata, type, error: errno.success });
-      else if (this.console.ready() || (blocking && this.console.ended()))
+      else if (this.console.input.ready() || (blocking && this.console.input.ended()))
         fired.push({ userdata, type, error: errno.success });
     }
     if (fired.length === 0 && blocking) {
       this.poll_deadline = deadline;
-      const wake = [this.console.wait()];
+      const wake = [this.console.input.wait()];
       if (deadline !== Infinity)
         wake.push(new Promise((resolve) => setTimeout(resolve, deadline - now)));
       this.suspend(Promise.race(wake));

@@ -26,18 +26,6 @@ class scripted_console {
     this.reads = 0;
     this.pauses = 0;
   }
-  take(max) {
-    return this.input.take(max);
-  }
-  wait() {
-    return this.input.wait();
-  }
-  ready() {
-    return this.input.ready();
-  }
-  ended() {
-    return this.input.ended();
-  }
   write(fd, bytes) {
     if (fd === 1)
       this.output += decoder.decode(bytes);
