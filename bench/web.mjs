@@ -35,6 +35,13 @@ async function first_prompt_ms() {
   return ms;
 }
 
+// Waits until the page shows the first prompt.
+async function until_first_prompt(page) {
+  const shown = (b) => document.querySelector('[role=log]').textContent.endsWith(b);
+  while (!(await page.evaluate(shown, B)))
+    await sleep(10);
+}
+
 async function heap(page) {
   return page.evaluate(() => {
     window.gc();
@@ -44,8 +51,7 @@ async function heap(page) {
 
 // A paste of `cycles` cycles at the first prompt, to the program's end.
 async function paste_ms(page, cycles) {
-  while (!(await page.evaluate((b) => document.querySelector('[role=log]').textContent.endsWith(b), B)))
-    await sleep(10);
+  await until_first_prompt(page);
   return page.evaluate(async (n) => {
     const data = new DataTransfer();
     data.setData('text/plain', `${'1 4 1\n'.repeat(n - 1)}2 4 0\n`);
@@ -91,8 +97,7 @@ for (let i = 0; i < 5; ++i) {
 }
 
 const typing_page = await browser.open(url);
-while (!(await typing_page.evaluate((b) => document.querySelector('[role=log]').textContent.endsWith(b), B)))
-  await sleep(10);
+await until_first_prompt(typing_page);
 const delays = await key_to_frame_ms(typing_page);
 await typing_page.close();
 await browser.close();
@@ -116,7 +121,7 @@ const rows = [
    Math.max(...delays) <= 1000 / 30],
 ];
 const width = [0, 1, 2].map((i) => Math.max(...rows.map((r) => String(r[i]).length), 6));
-console.log(`${'measure'.padEnd(width[0])} | ${'page'.padEnd(width[1])} | ${'target'.padEnd(width[2])} | met`);
+const line = (cells) => cells.map((cell, i) => String(cell).padEnd(width[i] ?? 0)).join(' | ');
+console.log(line(['measure', 'page', 'target', 'met']));
 for (const [name, value, target, ok] of rows)
-  console.log(`${name.padEnd(width[0])} | ${value.padEnd(width[1])} | ${target.padEnd(width[2])} | ` +
-              `${ok === null ? '' : ok ? 'yes' : 'NO'}`);
+  console.log(line([name, value, target, ok === null ? '' : ok ? 'yes' : 'NO']));

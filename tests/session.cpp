@@ -136,7 +136,8 @@ void open_terminal(int& ours, int& theirs, bool echo)
 
 // `fd` moved above the standard descriptors, which it could otherwise be
 // when the test runs with one of them closed: placing one of the child's
-// streams would then overwrite another.
+// streams would then overwrite another, or leave one where it is, still
+// closed on exec (dup2 onto itself changes nothing).
 int above_standard(int fd)
 {
     if (fd < 0 || fd > STDERR_FILENO)
@@ -148,19 +149,13 @@ int above_standard(int fd)
     return moved;
 }
 
-// In the child between fork and exec: only async-signal-safe calls.
+// In the child between fork and exec: only async-signal-safe calls. `fd`
+// is above the standard descriptors (see above_standard), or -1.
 void place(int fd, int target)
 {
-    if (fd < 0) {
+    if (fd < 0)
         close(target);
-        return;
-    }
-    if (fd == target) { // dup2 would leave it as it is: closed on exec
-        if (fcntl(fd, F_SETFD, 0) < 0)
-            _exit(126);
-        return;
-    }
-    if (dup2(fd, target) < 0)
+    else if (dup2(fd, target) < 0)
         _exit(126);
 }
 

@@ -122,22 +122,21 @@ console::transfer handle_source::read(char* buffer, std::size_t size)
     DWORD count = 0;
     const bool succeeded = ReadFile(handle_.get(), buffer, clamp(size), &count, nullptr) != 0;
     const DWORD error = succeeded ? ERROR_SUCCESS : GetLastError();
-    if (!console) {
-        if (succeeded)
-            return {count, 0};
-        if (error == ERROR_BROKEN_PIPE) // the writer has gone
-            return {0, 0};
-        return {0, static_cast<int>(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT)};
-    }
-    switch (classify_console_read(succeeded, count, error, ctrl_c_seen)) {
-    case console_read::bytes:
-        return {typed_end_.take(buffer, count), 0};
-    case console_read::end_of_input:
+    if (!succeeded && error == ERROR_BROKEN_PIPE) // the writer has gone
         return {0, 0};
-    case console_read::interrupted:
-        ExitProcess(STATUS_CONTROL_C_EXIT);
-    case console_read::failed:
-        break;
+    if (!console && succeeded)
+        return {count, 0};
+    if (console) {
+        switch (classify_console_read(succeeded, count, error, ctrl_c_seen)) {
+        case console_read::bytes:
+            return {typed_end_.take(buffer, count), 0};
+        case console_read::end_of_input:
+            return {0, 0};
+        case console_read::interrupted:
+            ExitProcess(STATUS_CONTROL_C_EXIT);
+        case console_read::failed:
+            break;
+        }
     }
     return {0, static_cast<int>(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT)};
 }

@@ -90,7 +90,18 @@ async function play(page, steps) {
   }
   await until(page, ended, null, 'the end of the program', 30_000);
   assert_same_text(await page.evaluate(transcript), expected.transcript, 'transcript');
-  assert.equal(await page.evaluate(status_text), `Programma terminato, stato di uscita: ${expected.status}`);
+  assert.equal(await page.evaluate(status_text),
+               `Programma terminato, stato di uscita: ${expected.status}`);
+}
+
+// Opens `url` in `browser`, runs `body` on the page, and closes it.
+async function on_page(browser, url, body, options) {
+  const page = await browser.open(url, options);
+  try {
+    await body(page);
+  } finally {
+    await page.close();
+  }
 }
 
 const dialogues = {
@@ -128,79 +139,62 @@ for (const engine of engine_names) {
 
     for (const [name, steps] of Object.entries(dialogues)) {
       it(`dialogue: ${name}`, async () => {
-        const page = await browser.open(page_url());
-        try {
+        await on_page(browser, page_url(), async (page) => {
           await play(page, steps);
-        } finally {
-          await page.close();
-        }
+        });
       });
     }
 
     it('works opened from a file', async () => {
-      const page = await browser.open(pathToFileURL(page_file).href);
-      try {
+      await on_page(browser, pathToFileURL(page_file).href, async (page) => {
         await play(page, dialogues.one_four_zero);
-      } finally {
-        await page.close();
-      }
+      });
     });
 
     it('pasted lines are sent as lines', async () => {
-      const page = await browser.open(page_url());
-      try {
+      await on_page(browser, page_url(), async (page) => {
         const lines = '1 4 1\n'.repeat(200) + '5 4 0\n';
         await play(page, [{ at: 'B', paste: lines }]);
-      } finally {
-        await page.close();
-      }
+      });
     });
 
     it('ends input from its control and starts a new run, by keyboard alone', async () => {
-      const page = await browser.open(page_url());
-      try {
+      await on_page(browser, page_url(), async (page) => {
         await play(page, [{ at: 'B', type: '1\n' }, { at: 'K', end: 'control' }]);
         await until(page, () => document.activeElement?.id === 'restart', null,
                     'the focus on the control that starts a new run');
         await page.key('Enter');
         await play(page, dialogues.two_cycles);
-      } finally {
-        await page.close();
-      }
+      });
     });
 
     it('shows markup typed as a reply as text', async () => {
-      const page = await browser.open(page_url());
-      try {
+      await on_page(browser, page_url(), async (page) => {
         await page.evaluate(() => {
           window.alert = () => {
             window.raddoppio_alerted = true;
           };
-        });
-        const markup = '<img src=x onerror=alert(1)><b>grassetto</b>';
-        await play(page, [{ at: 'B', type: `${markup}\n` }, { at: 'B', end: 'ctrl-d' }]);
-        assert.ok((await page.evaluate(transcript)).includes(markup));
-        assert.equal(await page.evaluate(() => document.querySelectorAll('img, b').length), 0);
-        assert.equal(await page.evaluate(() => window.raddoppio_alerted === true), false);
-        assert.deepEqual(page.dialogs, []);
-      } finally {
-        await page.close();
-      }
+      });
+      const markup = '<img src=x onerror=alert(1)><b>grassetto</b>';
+      await play(page, [{ at: 'B', type: `${markup}\n` }, { at: 'B', end: 'ctrl-d' }]);
+      assert.ok((await page.evaluate(transcript)).includes(markup));
+      assert.equal(await page.evaluate(() => document.querySelectorAll('img, b').length), 0);
+      assert.equal(await page.evaluate(() => window.raddoppio_alerted === true), false);
+      assert.deepEqual(page.dialogs, []);
+      });
     });
 
     it('makes no network request', async () => {
       const first = server.requests.length;
-      const page = await browser.open(page_url());
-      try {
+      await on_page(browser, page_url(), async (page) => {
         await play(page, dialogues.two_cycles);
         assert.deepEqual(server.requests.slice(first), ['GET /raddoppio.html']);
         if (page.requests !== null) // every origin, as the driver saw it
           assert.deepEqual(page.requests.filter((url) => !url.startsWith('data:')), [page_url()]);
-        assert.deepEqual(
-          await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name)), []);
-      } finally {
-        await page.close();
-      }
+        const resources = await page.evaluate(
+          () => performance.getEntriesByType('resource').map((e) => e.name));
+        assert.deepEqual(resources, []);
+      });
     });
 
     for (const scheme of ['light', 'dark']) {
@@ -216,17 +210,18 @@ for (const engine of engine_names) {
 
         for (const width of [1024, 360]) {
           it(`at ${width} px: axe-core finds no violation; screenshot`, async () => {
-            const page = await themed.open(page_url(), { width, height: 740 });
-            try {
-              assert.equal(await page.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches),
-                           scheme === 'dark');
+            await on_page(themed, page_url(), async (page) => {
+              const dark = await page.evaluate(
+                () => matchMedia('(prefers-color-scheme: dark)').matches);
+              assert.equal(dark, scheme === 'dark');
               assert.equal(await page.evaluate(() => innerWidth), width);
               await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
               await page.type('1\n4\n');
               await until(page, (c) => document.querySelector('[role=log]').textContent.endsWith(c),
                           prompts.C, 'the continue question');
-              assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth),
-                           true, 'the page is wider than the window');
+              const fits = await page.evaluate(
+                () => document.documentElement.scrollWidth <= innerWidth);
+              assert.equal(fits, true, 'the page is wider than the window');
               await page.run_script(axe_source);
               const waiting = await page.evaluate(axe_violations);
               await page.screenshot(join(screenshots, `${engine}-${scheme}-${width}.png`));
@@ -234,9 +229,7 @@ for (const engine of engine_names) {
               await until(page, ended, null, 'the end of the program');
               const finished = await page.evaluate(axe_violations);
               assert.deepEqual([...waiting, ...finished], []);
-            } finally {
-              await page.close();
-            }
+            }, { width, height: 740 });
           });
         }
       });

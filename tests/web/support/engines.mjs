@@ -14,7 +14,8 @@ import { Builder, Key } from 'selenium-webdriver';
 import { Capabilities } from 'selenium-webdriver/lib/capabilities.js';
 
 // RADDOPPIO_ENGINES, a comma-separated list, names the engines to test; all by default.
-export const engine_names = process.env.RADDOPPIO_ENGINES?.split(',') ?? ['chromium', 'firefox', 'webkit'];
+export const engine_names =
+  process.env.RADDOPPIO_ENGINES?.split(',') ?? ['chromium', 'firefox', 'webkit'];
 
 const minibrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
@@ -166,8 +167,8 @@ async function free_port() {
 // Starts Xvfb on a display number it picks itself; resolves with the
 // process and the display.
 async function start_display() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-                     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const xvfb_args = ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'];
+  const xvfb = spawn('Xvfb', xvfb_args, { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   started.add(xvfb);
   const display = await new Promise((resolve, reject) => {
     let text = '';
