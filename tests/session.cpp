@@ -270,7 +270,11 @@ child::child(const options& how)
         open_terminal(out_, theirs_out, true);
     else
         theirs_out = open_stream(how.output, false, out_, how.output_file);
-    int theirs_err = open_stream(stream::pipe, false, err_, nullptr);
+    int theirs_err = how.error_to_output && theirs_out >= 0
+                         ? fcntl(theirs_out, F_DUPFD_CLOEXEC, 0)
+                         : open_stream(stream::pipe, false, err_, nullptr);
+    if (how.error_to_output && theirs_out >= 0 && theirs_err < 0)
+        fail("fcntl F_DUPFD_CLOEXEC");
     theirs_in = above_standard(theirs_in);
     theirs_out = above_standard(theirs_out);
     theirs_err = above_standard(theirs_err);

@@ -55,6 +55,9 @@ struct options {
     unsigned long output_limit = 0;
     // A shared library preloaded into what the child executes (LD_PRELOAD).
     const char* preload = nullptr;
+    // Standard error on the same descriptor as standard output (2>&1): what
+    // it writes comes back as output.
+    bool error_to_output = false;
 };
 
 // Whether the program under test is run by an emulator, and which kind of

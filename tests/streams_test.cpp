@@ -350,26 +350,64 @@ TEST(broken_stream, output_lost_mid_run)
     EXPECT_TRUE(same_bytes(output, expected));
 }
 
+// Why a preloaded close() cannot stand in for the program's, or nullptr.
+const char* cannot_preload_close(const char* library)
+{
+    if (library == nullptr)
+        return "no library to preload on this system";
+    if (session::windows_program())
+        return "on Windows, closing standard output has nothing to report";
+    if (session::wasi_program())
+        return "Node closes a WASI program's standard output without the preloaded close()";
+    return nullptr;
+}
+
+#ifdef RADDOPPIO_CLOSE_EDQUOT
+const char* const close_fails_edquot = RADDOPPIO_CLOSE_EDQUOT;
+const char* const close_fails_eintr = RADDOPPIO_CLOSE_EINTR;
+#else
+const char* const close_fails_edquot = nullptr;
+const char* const close_fails_eintr = nullptr;
+#endif
+
 // Some file systems (NFS, CIFS, FUSE) report at close that what was written
 // could not be stored.
 TEST(broken_stream, failed_close_is_a_write_error)
 {
-#ifdef RADDOPPIO_FAILING_CLOSE
-    const char* const failing_close = RADDOPPIO_FAILING_CLOSE;
-#else
-    const char* const failing_close = nullptr;
-#endif
-    if (failing_close == nullptr)
-        GTEST_SKIP() << "no library to preload on this system";
-    if (session::windows_program())
-        GTEST_SKIP() << "on Windows, closing standard output has nothing to report";
-    if (session::wasi_program())
-        GTEST_SKIP()
-            << "Node closes a WASI program's standard output without the preloaded close()";
-    const session::outcome result = session::run("1 4 0\n", {.preload = failing_close}, 10s);
+    if (const char* reason = cannot_preload_close(close_fails_edquot))
+        GTEST_SKIP() << reason;
+    const session::outcome result = session::run("1 4 0\n", {.preload = close_fails_edquot}, 10s);
     ASSERT_FALSE(result.timed_out);
     EXPECT_TRUE(same_bytes(result.out, model::cycle(8, 14)));
     expect_failures_reported(result, {"", {}, "", {{"write error", EDQUOT}}});
+}
+
+// A close that a signal interrupts has released the descriptor all the same
+// (on Linux): closing it again would fail, or close another one.
+TEST(broken_stream, interrupted_close_is_not_a_failure)
+{
+    if (const char* reason = cannot_preload_close(close_fails_eintr))
+        GTEST_SKIP() << reason;
+    const session::outcome result = session::run("1 4 0\n", {.preload = close_fails_eintr}, 10s);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_TRUE(same_bytes(result.out, model::cycle(8, 14)));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, 0);
+}
+
+// With standard error on standard output's pipe, as `2>&1` or a terminal
+// has them, the line that says why the program ended comes after the last
+// prompt, not in the middle of it.
+TEST(broken_stream, error_line_follows_the_last_output)
+{
+    const session::outcome result =
+        session::run("", {.input = stream::directory, .error_to_output = true}, 10s);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "");
+    const std::string line = "raddoppio: read error: ";
+    ASSERT_TRUE(result.out.starts_with(B + line)) << result.out;
+    EXPECT_EQ(result.out.find('\n', B.size()), result.out.size() - 1) << result.out;
 }
 
 // A parent may hand its standard streams over in non-blocking mode; their

@@ -27,6 +27,9 @@ public:
 
     constexpr explicit handle_ref(standard_stream which) : which_(which) {}
     constexpr explicit handle_ref(HANDLE handle) : handle_(handle), looked_up_(true) {}
+    // A handle the caller says what it is, which is then not asked.
+    constexpr handle_ref(HANDLE handle, kind what) : handle_(handle), looked_up_(true), kind_(what)
+    {}
 
     // The handle (null or invalid when the process has none).
     HANDLE get();
@@ -40,24 +43,80 @@ private:
     kind kind_ = kind::unknown;
 };
 
+// Ctrl-C and Ctrl-Break as a console's control handler notes them: on an
+// event that the handler sets, from a thread of its own that the system may
+// start only after the read that Ctrl-C interrupted has returned.
+class ctrl_c_note {
+public:
+    constexpr explicit ctrl_c_note(HANDLE event) : event_(event) {}
+
+    // Whether the event is set, or gets set within a moment (100 ms, as
+    // Python's console reader waits for its handler). False without an
+    // event, or if the wait fails.
+    bool seen() const;
+
+private:
+    HANDLE event_;
+};
+
+// The calls a byte source or sink makes on its handle: the system's, or a
+// stand-in's in tests, for a console whose Ctrl-C a test cannot press and a
+// device that takes fewer bytes than it is given.
+class handle_calls {
+public:
+    // ReadFile and WriteFile, synchronous: ERROR_SUCCESS with the bytes
+    // moved in `count`, or the error code of the failure.
+    virtual DWORD read(HANDLE handle, char* buffer, DWORD size, DWORD& count) = 0;
+    virtual DWORD write(HANDLE handle, const char* data, DWORD size, DWORD& count) = 0;
+    // Starts noting Ctrl-C at the console; called before each console read.
+    virtual void watch_ctrl_c() = 0;
+    // Whether Ctrl-C interrupted the console read that just returned.
+    virtual bool ctrl_c_seen() = 0;
+    // Ends the process as Windows ends it on Ctrl-C. Returns only in a
+    // stand-in.
+    virtual void end_for_ctrl_c() = 0;
+
+protected:
+    constexpr handle_calls() = default;
+    constexpr handle_calls(const handle_calls&) = default;
+    constexpr handle_calls& operator=(const handle_calls&) = default;
+    ~handle_calls() = default;
+};
+
+// The system's calls, with a control handler that notes Ctrl-C from the
+// first console read on.
+class system_handle_calls final : public handle_calls {
+public:
+    DWORD read(HANDLE handle, char* buffer, DWORD size, DWORD& count) override;
+    DWORD write(HANDLE handle, const char* data, DWORD size, DWORD& count) override;
+    void watch_ctrl_c() override;
+    bool ctrl_c_seen() override;
+    void end_for_ctrl_c() override;
+};
+
+extern system_handle_calls system_calls;
+
 // What a read of a console came to.
 enum class console_read { bytes, end_of_input, interrupted, failed };
 
-// Decides what a console read means, from what ReadFile gave: `succeeded`,
-// `count` bytes, and `error`, the last error when it failed. A read that
+// Decides what a console read means, from what ReadFile gave: `error`
+// (ERROR_SUCCESS or the failure's code) and `count` bytes. A read that
 // Ctrl-C or Ctrl-Break interrupts returns success with no bytes (or fails
 // with ERROR_OPERATION_ABORTED), and so does the end of input: only
-// `ctrl_c_seen()` tells them apart, and it is asked only then.
-console_read classify_console_read(bool succeeded, DWORD count, DWORD error, bool (*ctrl_c_seen)());
+// `calls.ctrl_c_seen()` tells them apart, and it is asked only then.
+console_read classify_console_read(DWORD error, DWORD count, handle_calls& calls);
 
 // A byte source that reads a handle. The writer of a pipe having gone
 // (ERROR_BROKEN_PIPE) is the end of input, and so, at a console, is a line
 // whose first byte is Ctrl-Z. A console read that Ctrl-C interrupts ends
-// the process as Windows ends it on Ctrl-C, with STATUS_CONTROL_C_EXIT.
+// the process as Windows ends it on Ctrl-C, with STATUS_CONTROL_C_EXIT (or,
+// where `calls` stands in for that, fails with ERROR_OPERATION_ABORTED).
 // Errors are the system's error codes.
 class handle_source final : public console::byte_source {
 public:
-    constexpr explicit handle_source(handle_ref handle) : handle_(handle) {}
+    constexpr explicit handle_source(handle_ref handle, handle_calls& calls = system_calls)
+        : handle_(handle), calls_(&calls)
+    {}
     console::transfer read(char* buffer, std::size_t size) override;
     // True for a disk file, and for a pipe that PeekNamedPipe finds bytes
     // in. Anything else might wait: a console, a pipe that is empty or that
@@ -66,6 +125,7 @@ public:
 
 private:
     handle_ref handle_;
+    handle_calls* calls_;
     ctrl_z_filter typed_end_;
 };
 
@@ -73,11 +133,14 @@ private:
 // gone is a failed write like any other. Errors are the system's error codes.
 class handle_sink final : public console::byte_sink {
 public:
-    constexpr explicit handle_sink(handle_ref handle) : handle_(handle) {}
+    constexpr explicit handle_sink(handle_ref handle, handle_calls& calls = system_calls)
+        : handle_(handle), calls_(&calls)
+    {}
     console::transfer write(const char* data, std::size_t size) override;
 
 private:
     handle_ref handle_;
+    handle_calls* calls_;
 };
 
 } // namespace platform

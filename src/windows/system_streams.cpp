@@ -35,10 +35,10 @@ bool is_console(HANDLE handle)
 }
 
 // The code of the failure just seen, or `fallback` if the system gave none.
-int last_error(DWORD fallback)
+DWORD last_error(DWORD fallback)
 {
     const DWORD error = GetLastError();
-    return static_cast<int>(error != ERROR_SUCCESS ? error : fallback);
+    return error != ERROR_SUCCESS ? error : fallback;
 }
 
 // ReadFile and WriteFile take a 32-bit count.
@@ -54,9 +54,29 @@ BOOL WINAPI note_ctrl_c(DWORD type)
     return FALSE; // Windows' own handling follows: it ends the process
 }
 
-// Starts noting Ctrl-C, before the first console read. Without an event
-// nothing is noted, and an interrupted read counts as the end of input.
-void watch_ctrl_c()
+} // namespace
+
+constinit system_handle_calls system_calls;
+
+DWORD system_handle_calls::read(HANDLE handle, char* buffer, DWORD size, DWORD& count)
+{
+    count = 0;
+    if (ReadFile(handle, buffer, size, &count, nullptr) != 0)
+        return ERROR_SUCCESS;
+    return last_error(ERROR_READ_FAULT);
+}
+
+DWORD system_handle_calls::write(HANDLE handle, const char* data, DWORD size, DWORD& count)
+{
+    count = 0;
+    if (WriteFile(handle, data, size, &count, nullptr) != 0)
+        return ERROR_SUCCESS;
+    return last_error(ERROR_WRITE_FAULT);
+}
+
+// Without an event nothing is noted, and an interrupted read counts as the
+// end of input.
+void system_handle_calls::watch_ctrl_c()
 {
     if (ctrl_c_event != nullptr)
         return;
@@ -65,16 +85,15 @@ void watch_ctrl_c()
         SetConsoleCtrlHandler(note_ctrl_c, TRUE);
 }
 
-// Whether Ctrl-C has been pressed. The control handler runs on a thread of
-// its own, which may start after the interrupted read has returned: it is
-// given a moment, as Python's console reader gives it 100 ms.
-bool ctrl_c_seen()
+bool system_handle_calls::ctrl_c_seen() { return ctrl_c_note{ctrl_c_event}.seen(); }
+
+void system_handle_calls::end_for_ctrl_c() { ExitProcess(STATUS_CONTROL_C_EXIT); }
+
+bool ctrl_c_note::seen() const
 {
     constexpr DWORD grace_ms = 100;
-    return ctrl_c_event != nullptr && WaitForSingleObject(ctrl_c_event, grace_ms) == WAIT_OBJECT_0;
+    return event_ != nullptr && WaitForSingleObject(event_, grace_ms) == WAIT_OBJECT_0;
 }
-
-} // namespace
 
 HANDLE handle_ref::get()
 {
@@ -102,14 +121,14 @@ handle_ref::kind handle_ref::type()
     }
 }
 
-console_read classify_console_read(bool succeeded, DWORD count, DWORD error, bool (*ctrl_c_seen)())
+console_read classify_console_read(DWORD error, DWORD count, handle_calls& calls)
 {
-    if (succeeded && count > 0)
+    if (error == ERROR_SUCCESS && count > 0)
         return console_read::bytes;
-    const bool maybe_interrupted = succeeded || error == ERROR_OPERATION_ABORTED;
-    if (maybe_interrupted && ctrl_c_seen())
+    const bool maybe_interrupted = error == ERROR_SUCCESS || error == ERROR_OPERATION_ABORTED;
+    if (maybe_interrupted && calls.ctrl_c_seen())
         return console_read::interrupted;
-    return succeeded ? console_read::end_of_input : console_read::failed;
+    return error == ERROR_SUCCESS ? console_read::end_of_input : console_read::failed;
 }
 
 console::transfer handle_source::read(char* buffer, std::size_t size)
@@ -118,27 +137,25 @@ console::transfer handle_source::read(char* buffer, std::size_t size)
         return {0, 0};
     const bool console = handle_.type() == handle_ref::kind::console;
     if (console)
-        watch_ctrl_c();
+        calls_->watch_ctrl_c();
     DWORD count = 0;
-    const bool succeeded = ReadFile(handle_.get(), buffer, clamp(size), &count, nullptr) != 0;
-    const DWORD error = succeeded ? ERROR_SUCCESS : GetLastError();
-    if (!succeeded && error == ERROR_BROKEN_PIPE) // the writer has gone
+    const DWORD error = calls_->read(handle_.get(), buffer, clamp(size), count);
+    if (error == ERROR_BROKEN_PIPE) // the writer has gone
         return {0, 0};
-    if (!console && succeeded)
-        return {count, 0};
-    if (console) {
-        switch (classify_console_read(succeeded, count, error, ctrl_c_seen)) {
-        case console_read::bytes:
-            return {typed_end_.take(buffer, count), 0};
-        case console_read::end_of_input:
-            return {0, 0};
-        case console_read::interrupted:
-            ExitProcess(STATUS_CONTROL_C_EXIT);
-        case console_read::failed:
-            break;
-        }
+    if (!console)
+        return {error == ERROR_SUCCESS ? count : 0, static_cast<int>(error)};
+    switch (classify_console_read(error, count, *calls_)) {
+    case console_read::bytes:
+        return {typed_end_.take(buffer, count), 0};
+    case console_read::end_of_input:
+        return {0, 0};
+    case console_read::interrupted:
+        calls_->end_for_ctrl_c();
+        return {0, ERROR_OPERATION_ABORTED};
+    case console_read::failed:
+        break;
     }
-    return {0, static_cast<int>(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT)};
+    return {0, static_cast<int>(error)};
 }
 
 bool handle_source::ready()
@@ -159,8 +176,9 @@ bool handle_source::ready()
 console::transfer handle_sink::write(const char* data, std::size_t size)
 {
     DWORD count = 0;
-    if (WriteFile(handle_.get(), data, clamp(size), &count, nullptr) == 0)
-        return {0, last_error(ERROR_WRITE_FAULT)};
+    const DWORD error = calls_->write(handle_.get(), data, clamp(size), count);
+    if (error != ERROR_SUCCESS)
+        return {0, static_cast<int>(error)};
     if (count == 0) // nothing taken and no reason given
         return {0, ERROR_WRITE_FAULT};
     return {count, 0};

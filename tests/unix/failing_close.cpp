@@ -1,6 +1,7 @@
 // Preloaded into the program by a test: closing standard output releases the
-// descriptor but fails, as on a network file system that reports at close
-// that the data written could not be stored.
+// descriptor but fails with RADDOPPIO_CLOSE_ERROR: EDQUOT, as on a network
+// file system that reports at close that the data written could not be
+// stored, or EINTR, as when a signal interrupts the close.
 
 #include <cerrno>
 
@@ -14,6 +15,6 @@ extern "C" int close(int fd)
     const int result = next_close(fd);
     if (fd != STDOUT_FILENO || result != 0)
         return result;
-    errno = EDQUOT;
+    errno = RADDOPPIO_CLOSE_ERROR;
     return -1;
 }

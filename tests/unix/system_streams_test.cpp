@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <sys/select.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -179,6 +180,27 @@ TEST(descriptors, interrupted_write_is_resumed)
     EXPECT_TRUE(same_bytes(received, text));
 }
 
+// The wall-clock time and this thread's processor time taken by some work.
+struct time_spent {
+    double wall_ms;
+    double cpu_ms;
+};
+
+double milliseconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+time_spent measure(const std::function<void()>& work)
+{
+    const double wall = milliseconds(CLOCK_MONOTONIC);
+    const double cpu = milliseconds(CLOCK_THREAD_CPUTIME_ID);
+    work();
+    return {milliseconds(CLOCK_MONOTONIC) - wall, milliseconds(CLOCK_THREAD_CPUTIME_ID) - cpu};
+}
+
 // Descriptors in non-blocking mode, at a low number and at one that select()
 // cannot take, with and without signals interrupting the wait.
 enum class descriptor_number { low, above_fd_setsize };
@@ -245,12 +267,16 @@ TEST_P(non_blocking, read_waits)
     console::reader in{source, buffer, sizeof buffer, nullptr};
     int value = 0;
     scan result = scan::end;
-    run([&] { result = in.read_int(value); });
+    const time_spent spent = measure([&] { run([&] { result = in.read_int(value); }); });
     late_writer.join();
     EXPECT_EQ(result, scan::number);
     EXPECT_EQ(value, 12345);
     EXPECT_EQ(in.error(), 0) << std::strerror(in.error());
     EXPECT_NE(fcntl(pipe.read_end, F_GETFL) & O_NONBLOCK, 0) << "the descriptor's mode changed";
+    // A wait that spins would take the processor for the whole 200 ms.
+    EXPECT_LT(spent.cpu_ms, spent.wall_ms / 4)
+        << "the wait took " << spent.cpu_ms << " ms of processor time in " << spent.wall_ms
+        << " ms: it does not block";
 }
 
 TEST_P(non_blocking, write_waits)

@@ -5,8 +5,12 @@
 #include "handle_streams.hpp"
 #include "system_streams.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -133,42 +137,179 @@ TEST(error_texts, system_message_or_number)
     EXPECT_EQ(platform::describe_error(0x2fffffff, buffer, sizeof buffer), "error 805306367");
 }
 
+// The calls a source or sink makes, played by the test: a console whose
+// reads return what the test says, with Ctrl-C noted on the test's event by
+// a handler that runs late, and a device that takes a few bytes a write.
+class stand_in_calls final : public platform::handle_calls {
+public:
+    // What each read returns, in turn: bytes, or nothing with an error code.
+    struct reply {
+        std::string bytes;
+        DWORD error = ERROR_SUCCESS;
+        bool ctrl_c = false; // Ctrl-C pressed: the event is set 30 ms after the read
+    };
+
+    stand_in_calls() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~stand_in_calls()
+    {
+        if (handler_.joinable())
+            handler_.join();
+        CloseHandle(event_);
+    }
+    stand_in_calls(const stand_in_calls&) = delete;
+    stand_in_calls& operator=(const stand_in_calls&) = delete;
+
+    DWORD read(HANDLE /*handle*/, char* buffer, DWORD size, DWORD& count) override
+    {
+        count = 0;
+        if (replies.empty())
+            return ERROR_HANDLE_EOF;
+        const reply next = replies.front();
+        replies.erase(replies.begin());
+        if (next.ctrl_c && !handler_.joinable())
+            handler_ = std::thread{[this] {
+                Sleep(30);
+                SetEvent(event_);
+            }};
+        count = static_cast<DWORD>(std::min<std::size_t>(next.bytes.size(), size));
+        next.bytes.copy(buffer, count);
+        return next.error;
+    }
+    DWORD write(HANDLE /*handle*/, const char* data, DWORD size, DWORD& count) override
+    {
+        ++writes;
+        count = std::min<DWORD>(size, most_per_write);
+        written.append(data, count);
+        return ERROR_SUCCESS;
+    }
+    void watch_ctrl_c() override { watching = true; }
+    bool ctrl_c_seen() override
+    {
+        ++ctrl_c_asked;
+        return platform::ctrl_c_note{event_}.seen();
+    }
+    void end_for_ctrl_c() override { ended_for_ctrl_c = true; }
+
+    std::vector<reply> replies;
+    DWORD most_per_write = 3;
+    std::string written;
+    int writes = 0;
+    bool watching = false;
+    int ctrl_c_asked = 0;
+    bool ended_for_ctrl_c = false;
+
+private:
+    HANDLE event_;
+    std::thread handler_;
+};
+
+// The control handler runs on a thread of its own, which may set its event
+// only after the interrupted read has returned.
+TEST(ctrl_c, noted_by_a_handler_that_runs_late)
+{
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    const platform::ctrl_c_note note{event};
+    EXPECT_FALSE(note.seen()) << "never set";
+    std::thread handler{[&] {
+        Sleep(30);
+        SetEvent(event);
+    }};
+    EXPECT_TRUE(note.seen()) << "set 30 ms after it was asked";
+    handler.join();
+    CloseHandle(event);
+    EXPECT_FALSE(platform::ctrl_c_note{nullptr}.seen()) << "no event";
+}
+
 // What a console read came to, on what ReadFile gave and on whether Ctrl-C
 // was seen: a read that Ctrl-C interrupts looks like the end of input.
 TEST(console_reads, ctrl_c_told_apart_from_end_of_input)
 {
-    static bool ctrl_c = false;
-    static int asked = 0;
-    const auto seen = [] {
-        ++asked;
-        return ctrl_c;
-    };
     using platform::console_read;
     const struct {
-        bool succeeded;
-        DWORD count;
         DWORD error;
+        DWORD count;
         bool ctrl_c;
         console_read result;
         bool asks; // whether Ctrl-C is looked for at all
     } cases[] = {
-        {true, 5, ERROR_SUCCESS, false, console_read::bytes, false},
-        {true, 5, ERROR_SUCCESS, true, console_read::bytes, false},
-        {true, 0, ERROR_SUCCESS, false, console_read::end_of_input, true},
-        {true, 0, ERROR_SUCCESS, true, console_read::interrupted, true},
-        {false, 0, ERROR_OPERATION_ABORTED, true, console_read::interrupted, true},
-        {false, 0, ERROR_OPERATION_ABORTED, false, console_read::failed, true},
-        {false, 0, ERROR_INVALID_HANDLE, true, console_read::failed, false},
+        {ERROR_SUCCESS, 5, false, console_read::bytes, false},
+        {ERROR_SUCCESS, 5, true, console_read::bytes, false},
+        {ERROR_SUCCESS, 0, false, console_read::end_of_input, true},
+        {ERROR_SUCCESS, 0, true, console_read::interrupted, true},
+        {ERROR_OPERATION_ABORTED, 0, true, console_read::interrupted, true},
+        {ERROR_OPERATION_ABORTED, 0, false, console_read::failed, true},
+        {ERROR_INVALID_HANDLE, 0, true, console_read::failed, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
-                     << "succeeded " << c.succeeded << ", " << c.count << " bytes, error "
-                     << c.error << ", Ctrl-C " << c.ctrl_c);
-        ctrl_c = c.ctrl_c;
-        asked = 0;
-        EXPECT_EQ(platform::classify_console_read(c.succeeded, c.count, c.error, seen), c.result);
-        EXPECT_EQ(asked > 0, c.asks);
+                     << "error " << c.error << ", " << c.count << " bytes, Ctrl-C " << c.ctrl_c);
+        stand_in_calls calls;
+        if (c.ctrl_c) // the event is set by the stand-in's read
+            calls.replies.push_back({"", ERROR_SUCCESS, true});
+        DWORD ignored = 0;
+        char byte = 0;
+        calls.read(nullptr, &byte, 1, ignored);
+        EXPECT_EQ(platform::classify_console_read(c.error, c.count, calls), c.result);
+        EXPECT_EQ(calls.ctrl_c_asked > 0, c.asks);
     }
+}
+
+// The read acts on what the console read came to: typed bytes up to a line
+// that starts with Ctrl-Z, the end of input, or Ctrl-C, which ends the
+// process (here the stand-in only notes it) and is never the end of input.
+TEST(console_reads, ctrl_c_ends_the_process_and_never_the_input)
+{
+    using reply = stand_in_calls::reply;
+    const struct {
+        const char* name;
+        std::vector<reply> replies;
+        std::string delivered;
+        bool ends_for_ctrl_c;
+        int error; // of the read that ends the input
+    } cases[] = {
+        {"typed, then the end", {{"12\r\n"}, {""}}, "12\r\n", false, 0},
+        {"typed, then Ctrl-Z", {{"12\r\n\x1a\r\n"}}, "12\r\n", false, 0},
+        {"Ctrl-C noted late",
+         {{"12\r\n"}, {"", ERROR_SUCCESS, true}},
+         "12\r\n",
+         true,
+         ERROR_OPERATION_ABORTED},
+        {"Ctrl-C, the read aborted",
+         {{"", ERROR_OPERATION_ABORTED, true}},
+         "",
+         true,
+         ERROR_OPERATION_ABORTED},
+        {"a failed read", {{"", ERROR_INVALID_HANDLE}}, "", false, ERROR_INVALID_HANDLE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stand_in_calls calls;
+        calls.replies = c.replies;
+        platform::handle_source source{handle_ref{nullptr, handle_ref::kind::console}, calls};
+        std::string delivered;
+        console::transfer got{};
+        char buffer[64];
+        while ((got = source.read(buffer, sizeof buffer)).count > 0)
+            delivered.append(buffer, got.count);
+        EXPECT_EQ(delivered, c.delivered);
+        EXPECT_EQ(calls.ended_for_ctrl_c, c.ends_for_ctrl_c);
+        EXPECT_EQ(got.error, c.error);
+        EXPECT_TRUE(calls.watching) << "Ctrl-C was not watched for";
+    }
+}
+
+TEST(handles, short_writes_are_resumed)
+{
+    stand_in_calls device;
+    platform::handle_sink sink{handle_ref{nullptr, handle_ref::kind::other}, device};
+    char buffer[64];
+    console::writer out{sink, buffer, sizeof buffer};
+    const std::string text = "Istruzione 1: 8\nIstruzione 2: 14\n";
+    out.put(text);
+    EXPECT_TRUE(out.flush());
+    EXPECT_EQ(device.written, text);
+    EXPECT_EQ(device.writes, static_cast<int>((text.size() + 2) / 3));
 }
 
 // Sets the process's standard handles for a test, and restores them.
