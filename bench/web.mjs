@@ -1,27 +1,41 @@
 // Measures the page in headless Chromium: its size, how soon the first
 // prompt shows, how long pastes of 2,000 and 100,000 cycles take to run to
-// the end, the tab's memory before and after, and how soon a key typed at a
-// prompt is drawn. Prints one table. Run by bench/web.
+// the end and the longest gap between frames meanwhile, the same 100,000
+// cycles through tools/wasi-run, the tab's memory before and after, and how
+// soon a key typed at a prompt is drawn. Prints one table, with a column for
+// each earlier page named on the command line, measured in the same run.
+// Run by bench/web.
+//
+// Usage: node bench/web.mjs [EARLIER.html...]
+import { spawnSync } from 'node:child_process';
 import { statSync } from 'node:fs';
+import process from 'node:process';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { launch } from '../tests/web/support/engines.mjs';
-import { page_file } from '../tests/web/support/paths.mjs';
+import { page_file, program_file, wasi_run } from '../tests/web/support/paths.mjs';
 import { start_server } from '../tests/web/support/server.mjs';
 
 const B = ' con algoritmo foglio excel: ';
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const rounds = 5;
 
-const server = await start_server();
+// The pages, each served as /raddoppio.html by a server of its own.
+const pages = [{ name: 'page', file: page_file },
+               ...process.argv.slice(2).map((file, i) => ({ name: `earlier ${i + 1}`, file }))];
+for (const page of pages) {
+  page.server = await start_server(page.file);
+  page.url = `${page.server.origin}/raddoppio.html`;
+  page.size = statSync(page.file).size;
+}
 const browser = await launch('chromium', { expose_gc: true });
-const url = `${server.origin}/raddoppio.html`;
 
 // From navigation to the first frame drawn with the first prompt in it.
-async function first_prompt_ms() {
+async function first_prompt_ms(url) {
   const page = await browser.open('about:blank');
   await page.page.evaluateOnNewDocument((b) => {
     new MutationObserver((changes, observer) => {
-      if (!document.querySelector('[role=log]')?.textContent.endsWith(b))
+      if (!document.querySelector('#transcript')?.textContent.endsWith(b))
         return;
       observer.disconnect();
       requestAnimationFrame(() => { window.first_prompt = performance.now(); });
@@ -37,7 +51,7 @@ async function first_prompt_ms() {
 
 // Waits until the page shows the first prompt.
 async function until_first_prompt(page) {
-  const shown = (b) => document.querySelector('[role=log]').textContent.endsWith(b);
+  const shown = (b) => document.querySelector('#transcript').textContent.endsWith(b);
   while (!(await page.evaluate(shown, B)))
     await sleep(10);
 }
@@ -49,19 +63,40 @@ async function heap(page) {
   });
 }
 
-// A paste of `cycles` cycles at the first prompt, to the program's end.
-async function paste_ms(page, cycles) {
+// A paste of `cycles` cycles at the first prompt, to the program's end: its
+// time, and the longest gap between two frames meanwhile.
+async function paste(page, cycles) {
   await until_first_prompt(page);
   return page.evaluate(async (n) => {
     const data = new DataTransfer();
     data.setData('text/plain', `${'1 4 1\n'.repeat(n - 1)}2 4 0\n`);
+    const ended = () => document.querySelector('[role=status]').textContent !== '';
+    let last_frame = performance.now();
+    let longest = 0;
+    const follow = (now) => {
+      longest = Math.max(longest, now - last_frame);
+      last_frame = now;
+      if (!ended())
+        requestAnimationFrame(follow);
+    };
+    requestAnimationFrame(follow);
     const start = performance.now();
     document.getElementById('reply').dispatchEvent(
       new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-    while (document.querySelector('[role=status]').textContent === '')
+    while (!ended())
       await new Promise((resolve) => requestAnimationFrame(resolve));
-    return performance.now() - start;
+    return { ms: performance.now() - start, longest };
   }, cycles);
+}
+
+// The same cycles through tools/wasi-run, from a pipe to a pipe read to its end.
+function wasi_run_ms(cycles) {
+  const input = `${'1 4 1\n'.repeat(cycles - 1)}2 4 0\n`;
+  const start = performance.now();
+  const run = spawnSync(wasi_run, [program_file], { input, maxBuffer: 1 << 30 });
+  if (run.status !== 0)
+    throw new Error(`tools/wasi-run: ${run.status} ${run.stderr}`);
+  return performance.now() - start;
 }
 
 // From each key typed at a waiting prompt to the next frame drawn.
@@ -78,50 +113,72 @@ async function key_to_frame_ms(page) {
   return page.evaluate(() => window.key_delays);
 }
 
-const sizes = statSync(page_file).size;
-const first = [];
-for (let i = 0; i < 11; ++i)
-  first.push(await first_prompt_ms());
-
-const pastes = { 2000: [], 100000: [] };
-const memory = [];
-for (let i = 0; i < 5; ++i) {
-  for (const cycles of [2000, 100000]) {
-    const page = await browser.open(url);
-    const before = await heap(page);
-    pastes[cycles].push(await paste_ms(page, cycles));
-    if (cycles === 100000)
-      memory.push([before, await heap(page)]);
-    await page.close();
-  }
+// Rounds alternate between the pages, so that the machine's load falls on
+// each alike.
+for (const page of pages)
+  Object.assign(page, { first: [], pastes: { 2000: [], 100000: [] }, gaps: [], memory: [] });
+for (let i = 0; i < 11; ++i) {
+  for (const page of pages)
+    page.first.push(await first_prompt_ms(page.url));
 }
-
-const typing_page = await browser.open(url);
-await until_first_prompt(typing_page);
-const delays = await key_to_frame_ms(typing_page);
-await typing_page.close();
+const wasi_runs = [];
+for (let i = 0; i < rounds; ++i) {
+  for (const page of pages) {
+    for (const cycles of [2000, 100000]) {
+      const tab = await browser.open(page.url);
+      const before = await heap(tab);
+      const run = await paste(tab, cycles);
+      page.pastes[cycles].push(run.ms);
+      if (cycles === 100000) {
+        page.gaps.push(run.longest);
+        page.memory.push([before, await heap(tab)]);
+      }
+      await tab.close();
+    }
+  }
+  wasi_runs.push(wasi_run_ms(100000));
+}
+for (const page of pages) {
+  const tab = await browser.open(page.url);
+  await until_first_prompt(tab);
+  page.delays = await key_to_frame_ms(tab);
+  await tab.close();
+}
 await browser.close();
-await server.close();
+for (const page of pages)
+  await page.server.close();
 
 const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
 const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
+const ms = (value) => `${value.toFixed(0)} ms`;
+const wasi = median(wasi_runs);
+// Each row: what is measured, its text for a page, the target, and whether
+// a page meets it (null: no target).
 const rows = [
-  ['page size', kib(sizes), '<= 64 KiB', sizes <= 65536],
-  ['first prompt drawn after navigation (median of 11)', `${median(first).toFixed(0)} ms`,
-   '<= 300 ms', median(first) <= 300],
-  ['paste of 2,000 cycles to the end (median of 5)', `${median(pastes[2000]).toFixed(0)} ms`,
-   '<= 1 s', median(pastes[2000]) <= 1000],
-  ['paste of 100,000 cycles to the end (median of 5)',
-   `${median(pastes[100000]).toFixed(0)} ms`, '', null],
+  ['page size', (p) => kib(p.size), '<= 64 KiB', (p) => p.size <= 65536],
+  ['first prompt drawn after navigation (median of 11)', (p) => ms(median(p.first)),
+   '<= 300 ms', (p) => median(p.first) <= 300],
+  ['paste of 2,000 cycles to the end (median of 5)', (p) => ms(median(p.pastes[2000])),
+   '<= 1 s', (p) => median(p.pastes[2000]) <= 1000],
+  ['paste of 100,000 cycles to the end (median of 5)', (p) => ms(median(p.pastes[100000])),
+   '', null],
+  ['  the same input through tools/wasi-run (median of 5)', () => ms(wasi), '', null],
+  ['  page over tools/wasi-run', (p) => `${(median(p.pastes[100000]) / wasi).toFixed(1)}x`,
+   '<= 3x', (p) => median(p.pastes[100000]) / wasi <= 3],
+  ['  longest gap between frames (worst of 5)', (p) => ms(Math.max(...p.gaps)), '< 50 ms',
+   (p) => Math.max(...p.gaps) < 50],
   ['JS heap before and after 100,000 cycles (median)',
-   `${mib(median(memory.map((m) => m[0])))} -> ${mib(median(memory.map((m) => m[1])))}`,
+   (p) => `${mib(median(p.memory.map((m) => m[0])))} -> ${mib(median(p.memory.map((m) => m[1])))}`,
    'bounded', null],
   ['key typed at a prompt to next frame (median, worst of 19)',
-   `${median(delays).toFixed(1)} ms, ${Math.max(...delays).toFixed(1)} ms`, '1 frame',
-   Math.max(...delays) <= 1000 / 30],
+   (p) => `${median(p.delays).toFixed(1)} ms, ${Math.max(...p.delays).toFixed(1)} ms`, '1 frame',
+   (p) => Math.max(...p.delays) <= 1000 / 30],
 ];
-const width = [0, 1, 2].map((i) => Math.max(...rows.map((r) => String(r[i]).length), 6));
-const line = (cells) => cells.map((cell, i) => String(cell).padEnd(width[i] ?? 0)).join(' | ');
-console.log(line(['measure', 'page', 'target', 'met']));
-for (const [name, value, target, ok] of rows)
-  console.log(line([name, value, target, ok === null ? '' : ok ? 'yes' : 'NO']));
+const met = (ok, page) => (ok === null ? '' : ok(page) ? 'yes' : 'NO');
+const table = [['measure', ...pages.map((p) => p.name), 'target',
+                ...pages.map((p) => (pages.length > 1 ? `met (${p.name})` : 'met'))],
+               ...rows.map(([name, value, target, ok]) =>
+                 [name, ...pages.map(value), target, ...pages.map((p) => met(ok, p))])];
+const widths = table[0].map((_, i) => Math.max(...table.map((row) => row[i].length)));
+for (const row of table)
+  console.log(row.map((cell, i) => cell.padEnd(widths[i])).join(' | ').trimEnd());

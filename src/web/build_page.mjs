@@ -1,10 +1,11 @@
-// Writes the page: page.html with its style and its script inline, the
-// script being page.mjs with the modules it imports put in place, and the
-// program, a WASI module instrumented by Asyncify, in it as base64. The
+// Writes the page: page.html with its style inline, its script (page.mjs
+// and the modules it imports, bundled and minified by esbuild) inline, and
+// the program, a WASI module instrumented by Asyncify, in it as base64. The
 // Content-Security-Policy allows exactly that script and that style, by
 // their hashes, and the compiling of WebAssembly.
 //
-// Usage: node build_page.mjs PROGRAM.wasm OUTPUT.html
+// Usage: node build_page.mjs ESBUILD PROGRAM.wasm VERSION OUTPUT.html
+import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -12,40 +13,33 @@ import process from 'node:process';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const [program, output] = process.argv.slice(2);
+const [esbuild, program, version, output] = process.argv.slice(2);
 if (output === undefined) {
-  process.stderr.write('usage: node build_page.mjs PROGRAM.wasm OUTPUT.html\n');
+  process.stderr.write('usage: node build_page.mjs ESBUILD PROGRAM.wasm VERSION OUTPUT.html\n');
   process.exit(2);
 }
 
-// The module `name` and those it imports, each once, imports first, as one
-// script: the import lines go, and so does the `export` of each declaration.
-// program.mjs is made here, from the program.
-function inline(name, done = new Set()) {
-  if (done.has(name))
-    return '';
-  done.add(name);
-  if (name === 'program.mjs') {
-    const base64 = readFileSync(program).toString('base64');
-    return `const program_base64 = '${base64}';\n`;
-  }
-  let before = '';
-  const body = readFileSync(join(here, name), 'utf8').replace(
-    /^import \{[^}]*\} from '\.\/([\w.]+)';\n/gm, (line, imported) => {
-      before += inline(imported, done);
-      return '';
-    });
-  if (/^\s*import\b/m.test(body))
-    throw new Error(`${name}: an import that is not of a module of the page`);
-  return before + body.replace(/^export (?=(async )?(function|class|const|let)\b)/gm, '');
+// The bundle, one script whose modules each keep their own scope: a syntax
+// or scope error fails here, not in a browser. Run from this directory, so
+// that nothing in it depends on where the sources are.
+const script = execFileSync(esbuild, [
+  'page.mjs', '--bundle', '--format=esm', '--minify', '--target=es2020', '--charset=utf8',
+  '--legal-comments=none', '--log-level=warning',
+], { cwd: here, encoding: 'utf8', maxBuffer: 16 << 20 }).trim();
+
+const style = readFileSync(join(here, 'page.css'), 'utf8');
+
+// Text that would end its element early (esbuild writes "<\/script" in
+// strings, and base64 has no '<') fails the build.
+for (const [what, text] of [['the script', script], ['the style', style]]) {
+  if (/<\/(script|style)/i.test(text))
+    throw new Error(`${what} holds text that would close its element`);
 }
 
 function hash(text) {
   return `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 }
 
-const script = inline('page.mjs');
-const style = readFileSync(join(here, 'page.css'), 'utf8');
 const policy = [
   "default-src 'none'",
   `script-src ${hash(script)} 'wasm-unsafe-eval'`,
@@ -56,5 +50,7 @@ const policy = [
 const page = readFileSync(join(here, 'page.html'), 'utf8')
   .replace('@CSP@', () => policy)
   .replace('@STYLE@', () => style)
+  .replace('@VERSION@', () => version)
+  .replace('@PROGRAM@', () => readFileSync(program).toString('base64'))
   .replace('@SCRIPT@', () => script);
 writeFileSync(output, page);

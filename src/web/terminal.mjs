@@ -3,13 +3,41 @@
 // the prompt a reply answers, and pasted text cut into lines.
 
 const encoder = new TextEncoder();
-const line_feed = 0x0a;
 
-// Typed input on its way to the program. A read takes at most one line, as
-// from a terminal's line discipline; input can also end (Ctrl-D on an empty
-// line), after which reads find the end.
+// `text` in UTF-8. (TextEncoder's encode() is several times slower than
+// encodeInto() for long texts in Chromium.)
+function utf8(text) {
+  let size = text.length;
+  if (/[^\0-\x7f]/.test(text)) {
+    size = 0;
+    for (let i = 0; i < text.length; ++i) {
+      const unit = text.charCodeAt(i);
+      if (unit < 0x80)
+        size += 1;
+      else if (unit < 0x800)
+        size += 2;
+      else if ((unit & 0xfc00) === 0xd800 && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+        size += 4; // a surrogate pair
+        ++i;
+      } else {
+        size += 3; // a lone surrogate becomes U+FFFD, of 3 bytes too
+      }
+    }
+  }
+  const bytes = new Uint8Array(size);
+  encoder.encodeInto(text, bytes);
+  return bytes;
+}
+
+// Typed input on its way to the program, in the order it was typed. A read
+// takes whatever is queued, up to the room it has and at most `most_per_read`
+// bytes: lines typed ahead or pasted go over in large pieces, as the program
+// reads them the same way whatever the pieces, and small enough pieces for
+// the program to stop to let the page draw. Input can also end (Ctrl-D on an
+// empty line, or the control that ends it), after which reads find the end.
 export class line_input {
-  constructor() {
+  constructor(most_per_read = Infinity) {
+    this.most_per_read = most_per_read;
     this.chunks = []; // Uint8Arrays; those before `head` are taken, and `head` up to `offset`
     this.head = 0;
     this.offset = 0;
@@ -20,9 +48,9 @@ export class line_input {
 
   // Queues `text`, as UTF-8.
   push(text) {
-    const bytes = encoder.encode(text);
-    if (bytes.length === 0 || this.is_ended)
+    if (text === '' || this.is_ended)
       return;
+    const bytes = utf8(text);
     this.chunks.push(bytes);
     this.size += bytes.length;
     this.wake();
@@ -44,42 +72,41 @@ export class line_input {
     return this.is_ended;
   }
 
-  // Up to `max` (> 0) queued bytes, no further than the first line end; an
-  // empty array at the end of input; null when nothing is queued yet.
-  take(max) {
+  // Up to `room` (> 0) queued bytes; an empty array at the end of input;
+  // null when nothing is queued yet.
+  take(room) {
     if (this.size === 0)
       return this.is_ended ? new Uint8Array(0) : null;
-    const pieces = [];
-    let count = 0;
-    while (count < max && this.head < this.chunks.length) {
-      const chunk = this.chunks[this.head];
-      const line_end = chunk.indexOf(line_feed, this.offset);
-      const stop = Math.min(line_end === -1 ? chunk.length : line_end + 1,
-                            this.offset + max - count);
-      pieces.push(chunk.subarray(this.offset, stop));
-      count += stop - this.offset;
-      this.offset = stop;
-      if (this.offset === chunk.length) {
-        this.chunks[this.head++] = null;
-        this.offset = 0;
-      }
-      if (stop === line_end + 1)
-        break;
+    const max = Math.min(room, this.most_per_read);
+    const first = this.chunks[this.head];
+    if (first.length - this.offset >= max || this.head === this.chunks.length - 1) {
+      const taken = first.subarray(this.offset, this.offset + Math.min(max, this.size));
+      this.consume(taken.length);
+      return taken;
     }
+    const taken = new Uint8Array(Math.min(max, this.size));
+    for (let at = 0; at < taken.length;) {
+      const chunk = this.chunks[this.head];
+      const piece = chunk.subarray(this.offset, this.offset + taken.length - at);
+      taken.set(piece, at);
+      at += piece.length;
+      this.consume(piece.length);
+    }
+    return taken;
+  }
+
+  // Drops `count` bytes from the front of the queue, within its first chunk.
+  consume(count) {
+    this.offset += count;
     this.size -= count;
+    if (this.offset === this.chunks[this.head].length) {
+      this.chunks[this.head++] = null;
+      this.offset = 0;
+    }
     if (this.head === this.chunks.length || this.head > 1024) { // drop what was taken
       this.chunks.splice(0, this.head);
       this.head = 0;
     }
-    if (pieces.length === 1)
-      return pieces[0];
-    const taken = new Uint8Array(count);
-    let at = 0;
-    for (const piece of pieces) {
-      taken.set(piece, at);
-      at += piece.length;
-    }
-    return taken;
   }
 
   // Settles when bytes are queued or the input has ended.
@@ -97,27 +124,30 @@ export class line_input {
   }
 }
 
-// The name of the prompt that `output`, the text printed since the program
-// last read, ends with: its last line, with the lines before it that it
-// continues (a line that starts with a blank goes on from the one before),
-// on one line.
+// Where the prompt that `output`, the text printed since the program last
+// read, ends with starts: its last line, with the lines before it that it
+// continues (a line that starts with a blank goes on from the one before).
+export function prompt_start(output) {
+  let start = output.lastIndexOf('\n') + 1;
+  while (start > 0 && /[^\S\n]/.test(output[start] ?? ''))
+    start = start === 1 ? 0 : output.lastIndexOf('\n', start - 2) + 1;
+  return start;
+}
+
+// The name of that prompt: its lines on one line.
 export function prompt_name(output) {
-  const lines = output.split('\n');
-  let first = lines.length - 1;
-  while (first > 0 && /^\s/.test(lines[first]))
-    --first;
-  return lines.slice(first).join(' ').replace(/\s+/g, ' ').trim();
+  return output.slice(prompt_start(output)).replace(/\s+/g, ' ').trim();
 }
 
 // Pasted text in a line being edited, as a terminal takes it: `before` and
-// `after` are the line's text around the selection the paste replaces. Every
-// line end pasted sends a line; what follows the last one stays in the
-// field, with the caret at `caret`.
+// `after` are the line's text around the selection the paste replaces. The
+// lines up to the last line end pasted are sent (`sent`, each with its line
+// end); what follows stays in the field (`rest`), with the caret at `caret`.
 export function paste_lines(before, pasted, after) {
   const text = before + pasted.replace(/\r\n?/g, '\n') + after;
-  const lines = text.split('\n');
-  const rest = lines.pop();
-  return { lines, rest, caret: rest.length - after.length };
+  const end = text.lastIndexOf('\n') + 1;
+  const rest = text.slice(end);
+  return { sent: text.slice(0, end), rest, caret: rest.length - after.length };
 }
 
 // Counts the line ends in `text`.
@@ -134,7 +164,7 @@ export function tail(text, lines, chars) {
   let start = Math.max(0, text.length - chars);
   let at = text.length;
   for (let seen = 0; seen <= lines; ++seen) {
-    at = text.lastIndexOf('\n', at - 1);
+    at = at > 0 ? text.lastIndexOf('\n', at - 1) : -1;
     if (at < start)
       return text.slice(start);
   }
@@ -160,9 +190,9 @@ export class scrollback {
   // Adds `piece`, its text cut to what would be kept of it.
   add(piece) {
     const { keep_lines, keep_chars } = this.limits;
-    const lines = count_lines(piece.text);
-    if (lines > keep_lines || piece.text.length > keep_chars) {
-      piece.text = tail(piece.text, keep_lines, keep_chars);
+    const kept = tail(piece.text, keep_lines, keep_chars); // no more than is kept is counted
+    if (kept.length < piece.text.length) {
+      piece.text = kept;
       this.lost = true;
       this.on_cut(piece);
     }
@@ -217,5 +247,31 @@ export class scrollback {
   // All the text kept.
   text() {
     return this.pieces.map((piece) => piece.text).join('');
+  }
+}
+
+// The end of a text that keeps growing, as a screen reader is told it: at
+// most `max_lines` line ends and `max_chars` characters of it, and whether
+// any went before.
+export class recent_output {
+  constructor(max_lines, max_chars) {
+    this.max_lines = max_lines;
+    this.max_chars = max_chars;
+    this.text = '';
+    this.cut = false;
+  }
+
+  add(text) {
+    // Text that alone holds all that is kept: nothing before it is needed.
+    const joined = text.length >= this.max_chars ? text : this.text + text;
+    const kept = tail(joined, this.max_lines, this.max_chars);
+    if (kept.length < this.text.length + text.length)
+      this.cut = true;
+    this.text = kept;
+  }
+
+  clear() {
+    this.text = '';
+    this.cut = false;
   }
 }

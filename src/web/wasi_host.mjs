@@ -4,6 +4,10 @@
 // Asyncify for its fd_read and poll_oneoff imports: a wait unwinds the
 // module's stack, awaits the console, and rewinds the stack to go on.
 //
+// The program gets one argument, its name, no environment and no
+// directories. A module that imports any other call is refused before it
+// runs, with the names of the calls it would miss.
+//
 // The console is an object with:
 //   input        standard input, with these methods (terminal.mjs's
 //                line_input has them):
@@ -13,13 +17,19 @@
 //     wait()     a promise settled when input comes or ends
 //     ready()    whether input is held that the program has not taken
 //     ended()    whether input has ended (nothing more will come)
-//   write(fd, bytes)  output for standard output (1) or standard error (2)
+//     size       how many bytes it holds that the program has not taken
+//   write(fd, bytes)  output for standard output (1) or standard error (2):
+//                a view of the program's memory, which holds those bytes
+//                only until write returns
 //   pause()      a promise to await, or null: lets the caller's other work
 //                run when the program has kept it waiting for long enough
 //   waiting(on)  told when the program starts waiting for input (true), and
 //                each time it has taken input (false)
 
-const errno = Object.freeze({ success: 0, badf: 8, nosys: 52 });
+const errno = Object.freeze({ success: 0, badf: 8, inval: 28 });
+
+const program_name = 'raddoppio';
+const encoder = new TextEncoder();
 
 const filetype_character_device = 2;
 const rights = Object.freeze({
@@ -28,6 +38,9 @@ const rights = Object.freeze({
   poll_fd_readwrite: 1n << 27n,
 });
 const eventtype = Object.freeze({ clock: 0, fd_read: 1, fd_write: 2 });
+const clockid = Object.freeze({ realtime: 0, monotonic: 1 });
+const subclockflags_abstime = 1;
+const eventrwflags_hangup = 1;
 const subscription_size = 48;
 const event_size = 32;
 
@@ -47,13 +60,20 @@ class program_exit extends Error {
   }
 }
 
-// Runs `module` (a compiled WebAssembly.Module) on `console`. Resolves with
-// the program's exit status; rejects if the module traps or is not a WASI
-// command made for this.
-export async function run_wasi_program(module, console) {
+// Instantiates `module` (a compiled WebAssembly.Module) on `console`.
+// Resolves with the instance and `run()`, which runs it and resolves with
+// its exit status. Rejects, naming them, if the module imports anything
+// this host does not provide.
+export async function instantiate_wasi_program(module, console) {
   const host = new wasi_host(console);
   const instance = await WebAssembly.instantiate(module, host.imports(module));
-  return host.run(instance);
+  return { instance, run: () => host.run(instance) };
+}
+
+// Runs `module` on `console`. Resolves with the program's exit status;
+// rejects if the module is refused (see above) or traps.
+export async function run_wasi_program(module, console) {
+  return (await instantiate_wasi_program(module, console)).run();
 }
 
 class wasi_host {
@@ -64,31 +84,36 @@ class wasi_host {
     this.data = 0;
     this.pending = null; // what an unwound module waits for
     this.output_closed = false;
-    this.poll_deadline = null; // of a poll that waits
+    this.poll_started = null; // when a poll that waits was first called
   }
 
-  // The module's imports: those of WASI it uses, and for any other one it
-  // names, a function that answers ENOSYS.
+  // The WASI calls this host provides, for the module's imports. Throws,
+  // naming them, if the module imports anything else.
   imports(module) {
     const wasi = {
+      args_get: (...args) => this.args_get(...args),
+      args_sizes_get: (...args) => this.args_sizes_get(...args),
+      environ_get: () => errno.success,
+      environ_sizes_get: (...args) => this.environ_sizes_get(...args),
+      fd_close: (fd) => this.fd_close(fd),
+      fd_fdstat_get: (...args) => this.fd_fdstat_get(...args),
+      fd_prestat_get: () => errno.badf, // no directories are opened to the program
       fd_read: (...args) => this.fd_read(...args),
       fd_write: (...args) => this.fd_write(...args),
-      fd_fdstat_get: (...args) => this.fd_fdstat_get(...args),
-      fd_close: (fd) => this.fd_close(fd),
       poll_oneoff: (...args) => this.poll_oneoff(...args),
       proc_exit: (status) => {
         throw new program_exit(status);
       },
     };
-    const imports = {};
+    const missing = [];
     for (const { module: name, name: field, kind } of WebAssembly.Module.imports(module)) {
-      if (kind !== 'function')
-        continue;
-      imports[name] ??= {};
-      const provided = name === 'wasi_snapshot_preview1' ? wasi[field] : undefined;
-      imports[name][field] = provided ?? (() => errno.nosys);
+      if (name !== 'wasi_snapshot_preview1' || kind !== 'function' ||
+          !Object.prototype.hasOwnProperty.call(wasi, field))
+        missing.push(`${name}.${field}`);
     }
-    return imports;
+    if (missing.length > 0)
+      throw new Error(`the program needs what this page does not provide: ${missing.join(', ')}`);
+    return { wasi_snapshot_preview1: wasi };
   }
 
   async run(instance) {
@@ -141,6 +166,36 @@ class wasi_host {
     return true;
   }
 
+  // Writes `strings`, each with a zero byte after it, from `buffer` on, and
+  // the address of each in the array at `pointers`.
+  put_strings(strings, pointers, buffer) {
+    const view = this.view();
+    let at = buffer;
+    strings.forEach((text, i) => {
+      const bytes = encoder.encode(`${text}\0`);
+      new Uint8Array(this.memory.buffer, at, bytes.length).set(bytes);
+      view.setUint32(pointers + 4 * i, at, true);
+      at += bytes.length;
+    });
+    return errno.success;
+  }
+
+  args_sizes_get(count, size) {
+    this.view().setUint32(count, 1, true);
+    this.view().setUint32(size, encoder.encode(program_name).length + 1, true);
+    return errno.success;
+  }
+
+  args_get(pointers, buffer) {
+    return this.put_strings([program_name], pointers, buffer);
+  }
+
+  environ_sizes_get(count, size) {
+    this.view().setUint32(count, 0, true);
+    this.view().setUint32(size, 0, true);
+    return errno.success;
+  }
+
   // The buffers of an iovec array: [address, length] pairs.
   *buffers(iovs, count) {
     const view = this.view();
@@ -190,8 +245,7 @@ class wasi_host {
     for (const [address, length] of this.buffers(iovs, iovs_len)) {
       if (length === 0)
         continue;
-      // A copy: the module's memory is reused as soon as this returns.
-      this.console.write(fd, new Uint8Array(this.memory.buffer, address, length).slice());
+      this.console.write(fd, new Uint8Array(this.memory.buffer, address, length));
       written += length;
     }
     this.view().setUint32(nwritten, written, true);
@@ -222,68 +276,102 @@ class wasi_host {
     return errno.success;
   }
 
-  // Input counts as ready while the console holds bytes the program has not
-  // taken; output is always ready. When no event is ready, a clock with no
-  // time left fires at once; otherwise the program waits for input, for its
-  // end, or for the clock.
+  // Waits until at least one of `count` subscriptions has an event, and
+  // reports those that have, as WASI defines it: standard input is ready
+  // while the console holds bytes the program has not taken or input has
+  // ended; output is always ready; a clock fires once its time, relative to
+  // the call or absolute, has come. No subscription, or one of an unknown
+  // type, is EINVAL; a descriptor that is not a standard stream, or a clock
+  // other than the real-time and the monotonic one, is an event with its
+  // error.
   poll_oneoff(subscriptions, events, count, nevents) {
     const resumed = this.resuming();
+    if (count === 0)
+      return errno.inval;
     const view = this.view();
-    const now = performance.now();
-    let deadline = Infinity;
+    const polled = [];
     for (let i = 0; i < count; ++i) {
       const at = subscriptions + i * subscription_size;
-      if (view.getUint8(at + 8) !== eventtype.clock)
-        continue;
-      const absolute = (view.getUint16(at + 40, true) & 1) !== 0;
-      const timeout = absolute ? 0 : Number(view.getBigUint64(at + 24, true)) / 1e6; // ms
-      deadline = Math.min(deadline, now + timeout);
-    }
-    if (resumed && this.poll_deadline !== null)
-      deadline = this.poll_deadline; // the wait's own, not one counted again
-    const blocking = deadline > now;
-
-    const fired = [];
-    for (let i = 0; i < count; ++i) {
-      const at = subscriptions + i * subscription_size;
-      const userdata = view.getBigUint64(at, true);
       const type = view.getUint8(at + 8);
-      const fd = view.getUint32(at + 16, true);
-      if (type === eventtype.clock)
-        continue;
-      if (fd > 2 || (type === eventtype.fd_read && fd !== 0) ||
-          (type === eventtype.fd_write && fd === 0))
-        fired.push({ userdata, type, error: errno.badf });
-      else if (type === eventtype.fd_write)
-        fired.push({ userdata, type, error: errno.success });
-      else if (this.console.input.ready() || (blocking && this.console.input.ended()))
-        fired.push({ userdata, type, error: errno.success });
+      if (type !== eventtype.clock && type !== eventtype.fd_read && type !== eventtype.fd_write)
+        return errno.inval;
+      polled.push({
+        userdata: view.getBigUint64(at, true),
+        type,
+        fd: view.getUint32(at + 16, true), // of fd_read and fd_write
+        clock: view.getUint32(at + 16, true), // of a clock, and then:
+        timeout: view.getBigUint64(at + 24, true),
+        absolute: (view.getUint16(at + 40, true) & subclockflags_abstime) !== 0,
+      });
     }
-    if (fired.length === 0 && blocking) {
-      this.poll_deadline = deadline;
-      const wake = [this.console.input.wait()];
-      if (deadline !== Infinity)
-        wake.push(new Promise((resolve) => setTimeout(resolve, deadline - now)));
-      this.suspend(Promise.race(wake));
+    const started = resumed ? this.poll_started : performance.now();
+    const fired = this.events_now(polled, started);
+    if (fired.length === 0) {
+      this.poll_started = started;
+      this.suspend(this.until_event(polled, started));
       return errno.success; // not seen: the module unwinds
     }
-    this.poll_deadline = null;
-    if (fired.length === 0) {
-      for (let i = 0; i < count; ++i) {
-        const at = subscriptions + i * subscription_size;
-        if (view.getUint8(at + 8) === eventtype.clock)
-          fired.push({ userdata: view.getBigUint64(at, true), type: eventtype.clock,
-                       error: errno.success });
-      }
-    }
+    this.poll_started = null;
     fired.forEach((event, i) => {
       const at = events + i * event_size;
       new Uint8Array(this.memory.buffer, at, event_size).fill(0);
       view.setBigUint64(at, event.userdata, true);
       view.setUint16(at + 8, event.error, true);
       view.setUint8(at + 10, event.type);
+      view.setBigUint64(at + 16, BigInt(event.nbytes ?? 0), true);
+      view.setUint16(at + 24, event.flags ?? 0, true);
     });
     view.setUint32(nevents, fired.length, true);
     return errno.success;
   }
+
+  // The events of `polled` now, for a poll called at `started`.
+  events_now(polled, started) {
+    const input = this.console.input;
+    const fired = [];
+    for (const { userdata, type, fd, clock, timeout, absolute } of polled) {
+      if (type === eventtype.clock) {
+        const left = ms_left(clock, timeout, absolute, started);
+        if (left === null)
+          fired.push({ userdata, type, error: errno.inval });
+        else if (left <= 0)
+          fired.push({ userdata, type, error: errno.success });
+      } else if (type === eventtype.fd_write) {
+        fired.push({ userdata, type, error: fd === 1 || fd === 2 ? errno.success : errno.badf });
+      } else if (fd !== 0) {
+        fired.push({ userdata, type, error: errno.badf });
+      } else if (input.ready() || input.ended()) {
+        fired.push({ userdata, type, error: errno.success, nbytes: input.size,
+                     flags: input.ready() ? 0 : eventrwflags_hangup });
+      }
+    }
+    return fired;
+  }
+
+  // Settles when standard input, if polled, comes or ends, or when the
+  // earliest clock of `polled` fires; its timer is cleared either way.
+  until_event(polled, started) {
+    const wakes = [];
+    if (polled.some(({ type, fd }) => type === eventtype.fd_read && fd === 0))
+      wakes.push(this.console.input.wait());
+    const left = Math.min(...polled.filter(({ type }) => type === eventtype.clock)
+      .map(({ clock, timeout, absolute }) => ms_left(clock, timeout, absolute, started)));
+    let timer = null;
+    if (Number.isFinite(left))
+      wakes.push(new Promise((resolve) => { timer = setTimeout(resolve, left); }));
+    return Promise.race(wakes).finally(() => clearTimeout(timer));
+  }
+}
+
+// How many milliseconds are left until a clock subscription fires: its
+// `timeout` in nanoseconds on clock `clock`, absolute or counted from
+// `started` (performance.now()). Null for a clock this host does not have.
+function ms_left(clock, timeout, absolute, started) {
+  const now = performance.now();
+  if (clock !== clockid.realtime && clock !== clockid.monotonic)
+    return null;
+  if (!absolute)
+    return started + Number(timeout) / 1e6 - now;
+  const clock_now_ms = clock === clockid.realtime ? Date.now() : now;
+  return Number(timeout) / 1e6 - clock_now_ms;
 }

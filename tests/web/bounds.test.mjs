@@ -9,17 +9,19 @@ import { launch } from './support/engines.mjs';
 import { start_server } from './support/server.mjs';
 import { prompts, through_a_pipe } from './support/transcripts.mjs';
 
-// The longest gap between two frames allowed while the program runs: the
-// page gets its turn every few milliseconds, so a gap this long means that
-// it stopped answering.
-const longest_gap_ms = 1000;
+// The longest gap between two frames allowed while the program runs. The
+// page draws a frame after every 8 ms of the program's time: gaps are one
+// or two frames (17 or 33 ms) and, on a busy machine or before the engine
+// has compiled the program well, up to about 80 ms. Twice that means that
+// the page keeps the browser from drawing.
+const longest_gap_ms = 150;
 
 // What the page holds: the transcript's lines and characters, and the
 // JavaScript heap once collected, in bytes.
 async function measure(page) {
   return page.evaluate(() => {
     window.gc();
-    const text = document.querySelector('[role=log]').textContent;
+    const text = document.querySelector('#transcript').textContent;
     return { lines: text.split('\n').length - 1, chars: text.length,
              heap: performance.memory.usedJSHeapSize };
   });
@@ -29,7 +31,7 @@ async function measure(page) {
 // text made in the page), and follows the frames until the program ends.
 async function paste_and_follow(page, unit, times, last) {
   await page.evaluate(async (b) => {
-    while (!document.querySelector('[role=log]').textContent.endsWith(b))
+    while (!document.querySelector('#transcript').textContent.endsWith(b))
       await new Promise((resolve) => setTimeout(resolve, 10));
   }, prompts.B);
   return page.evaluate(async (text_unit, text_times, text_last) => {
@@ -73,7 +75,7 @@ describe('chromium: bounds', { concurrency: false, timeout: 300_000 }, () => {
     const page = await browser.open(`${server.origin}/raddoppio.html`);
     try {
       await page.evaluate(async (b) => {
-        while (!document.querySelector('[role=log]').textContent.endsWith(b))
+        while (!document.querySelector('#transcript').textContent.endsWith(b))
           await new Promise((resolve) => setTimeout(resolve, 10));
       }, prompts.B);
       const before_run = await measure(page);
@@ -90,7 +92,7 @@ describe('chromium: bounds', { concurrency: false, timeout: 300_000 }, () => {
                 `the heap grew from ${before_run.heap} to ${after_run.heap} bytes`);
       const input = `${'1 4 1\n'.repeat(99_999)}2 4 0\n`;
       const expected = prompts.B + input + through_a_pipe(input).output.slice(prompts.B.length);
-      const shown = await page.evaluate(() => document.querySelector('[role=log]').textContent);
+      const shown = await page.evaluate(() => document.querySelector('#transcript').textContent);
       assert.ok(expected.endsWith(shown), 'the transcript is not the end of the dialogue');
     } finally {
       await page.close();
@@ -106,7 +108,7 @@ describe('chromium: bounds', { concurrency: false, timeout: 300_000 }, () => {
                   ` transcript ${after_run.chars} characters, heap ${after_run.heap} bytes`);
       assert.equal(run.status, 'Programma terminato, stato di uscita: 0');
       assert.ok(after_run.chars <= 512 * 1024, `${after_run.chars} characters kept`);
-      const shown = await page.evaluate(() => document.querySelector('[role=log]').textContent);
+      const shown = await page.evaluate(() => document.querySelector('#transcript').textContent);
       const end = `1 4 0\n${through_a_pipe('x\n1 4 0\n').output.slice(prompts.B.length)}`;
       assert.ok(shown.endsWith(`x\n${end}`), 'the transcript does not end as the dialogue does');
     } finally {

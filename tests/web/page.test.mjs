@@ -1,6 +1,8 @@
 // The page in each of the three browser engines: the dialogue as at a
-// terminal, pasting, markup typed as a reply, no network request, axe-core,
-// a new run, and screenshots, in light and in dark, wide and 360 px wide.
+// terminal, pasting, ending the input, markup typed as a reply, no network
+// request, runs one after another, the end of a long run in view, what a
+// screen reader is told, axe-core, and screenshots, in light and in dark,
+// wide and 360 px wide.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -37,7 +39,7 @@ async function until(page, fn, arg, what, ms = 10_000) {
 }
 
 function transcript() {
-  return document.querySelector('[role=log]').textContent;
+  return document.getElementById('transcript').textContent;
 }
 
 function status_text() {
@@ -45,18 +47,22 @@ function status_text() {
 }
 
 // Whether the page waits for a reply at `expected.text`: the transcript is
-// that, and the reply field has the focus and the prompt's name. (The
-// label is looked up by its `for`: reading the field's `labels` from a
-// WebDriver script now and then crashes WebKitGTK 2.50's web process.)
+// that, and the reply field has the focus and the prompt's name.
 function waits_at(expected) {
   const field = document.getElementById('reply');
-  return document.querySelector('[role=log]').textContent === expected.text &&
-         document.activeElement === field &&
-         document.querySelector('label[for=reply]').textContent === expected.name;
+  return document.getElementById('transcript').textContent === expected.text &&
+         document.activeElement === field && field.getAttribute('aria-label') === expected.name;
 }
 
 function ended() {
   return document.querySelector('[role=status]').textContent !== '';
+}
+
+// Whether the element `id` is shown whole in the window.
+function in_view(id) {
+  const box = document.getElementById(id).getBoundingClientRect();
+  return box.height > 0 && box.top >= 0 && box.bottom <= innerHeight && box.left >= 0 &&
+         box.right <= innerWidth;
 }
 
 // Compares two texts that may be long by size and the first difference.
@@ -76,22 +82,30 @@ function assert_same_text(actual, expected, what) {
 async function play(page, steps) {
   const expected = plan(steps);
   for (const step of expected.steps) {
-    await until(page, waits_at, { text: step.before, name: names[step.at] },
+    await until(page, waits_at, { text: step.before, name: step.name ?? names[step.at] },
                 `the prompt ${step.at}, the reply field focused and named after it`);
+    if (step.field !== undefined)
+      await page.evaluate(({ value, selection }) => {
+        const field = document.getElementById('reply');
+        field.value = value;
+        field.setSelectionRange(...selection);
+      }, step.field);
     if (step.type !== undefined)
       await page.type(step.type);
-    else if (step.paste !== undefined)
+    if (step.paste !== undefined)
       await page.paste(step.paste);
-    else if (step.end === 'control') {
+    if (step.end === 'control') {
       await page.key('Tab'); // from the reply field to the control that ends input
       await page.key('Enter');
-    } else
+    } else if (step.end === 'ctrl-d') {
       await page.ctrl('d');
+    }
   }
   await until(page, ended, null, 'the end of the program', 30_000);
   assert_same_text(await page.evaluate(transcript), expected.transcript, 'transcript');
   assert.equal(await page.evaluate(status_text),
                `Programma terminato, stato di uscita: ${expected.status}`);
+  return expected;
 }
 
 // Opens `url` in `browser`, runs `body` on the page, and closes it.
@@ -112,12 +126,28 @@ const dialogues = {
   rejected_replies: [
     { at: 'B', type: 'abc\n' }, { at: 'B', type: '1\n' }, { at: 'K', type: 'x\n' },
     { at: 'K', type: '4\n' }, { at: 'C', type: 'yes\n' }, { at: 'C', type: '1\n' },
-    { at: 'B', type: '2147483648\n' }, { at: 'B', type: '-5 2\n' }, { at: 'C', type: '0\n' }],
+    { at: 'B', type: '2147483648\n' }, { at: 'B', type: '\n' },
+    { at: 'B', same: true, type: '-5 2\n' },
+    { at: 'C', type: '0\n' }],
   wrap_around: [{ at: 'B', type: '1073741824\n' }, { at: 'K', type: '2\n' },
                 { at: 'C', type: '0\n' }],
   ctrl_d_at_B: [{ at: 'B', end: 'ctrl-d' }],
-  ctrl_d_at_K: [{ at: 'B', type: '1\n' }, { at: 'K', end: 'ctrl-d' }],
   ctrl_d_at_C: [{ at: 'B', type: '1\n' }, { at: 'K', type: '4\n' }, { at: 'C', end: 'ctrl-d' }],
+  // Ctrl-D sends the line typed so far, without a line end, and the number
+  // in it may go on; a second one, on the empty line, ends the input.
+  ctrl_d_after_text: [{ at: 'B', type: '1\n' }, { at: 'K', type: '4', end: 'ctrl-d' },
+                      { at: 'K', same: true, end: 'ctrl-d' }],
+  // The control sends the line typed so far as a reply, then ends the input.
+  control_after_text: [{ at: 'B', type: '1\n' }, { at: 'K', type: '4', end: 'control' }],
+  control_on_an_empty_line: [{ at: 'B', type: '1\n' }, { at: 'K', end: 'control' }],
+  // A paste replaces the selection in the line being typed: each line end
+  // sends a line, and what follows the last one waits in the field. The
+  // prompts of the replies pasted ahead share a line, as at a terminal, and
+  // the field is named after that line.
+  paste_into_a_selection: [
+    { at: 'B', field: { value: '1 X 0', selection: [2, 3] }, paste: '4\n1\n2 4',
+      sent: '1 4\n1\n' },
+    { at: 'B', type: '\n', sent: '2 4 0\n', name: `${names.C} ${names.B}` }],
 };
 
 mkdirSync(screenshots, { recursive: true });
@@ -158,13 +188,152 @@ for (const engine of engine_names) {
       });
     });
 
-    it('ends input from its control and starts a new run, by keyboard alone', async () => {
+    it('recognises Ctrl-D by the key, on any layout, and not with Shift', async () => {
       await on_page(browser, page_url(), async (page) => {
-        await play(page, [{ at: 'B', type: '1\n' }, { at: 'K', end: 'control' }]);
-        await until(page, () => document.activeElement?.id === 'restart', null,
-                    'the focus on the control that starts a new run');
+        await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
+        const press = (modifiers) => page.evaluate((more) => {
+          document.getElementById('reply').dispatchEvent(new KeyboardEvent('keydown', {
+            key: more.shiftKey ? 'В' : 'в', code: 'KeyD', ctrlKey: true, bubbles: true,
+            cancelable: true, ...more,
+          }));
+        }, modifiers);
+        await press({ shiftKey: true });
+        await press({ altKey: true });
+        await new Promise((resolve) => setTimeout(resolve, 200));
+        assert.equal(await page.evaluate(ended), false, 'ended by Ctrl-Shift-D or Ctrl-Alt-D');
+        await press({}); // Ctrl-D on a Cyrillic layout: the key gives 'в'
+        await until(page, ended, null, 'the end of the program');
+        assert.equal(await page.evaluate(transcript), `${prompts.B}\n`);
+      });
+    });
+
+    it('runs again below the run before, by keyboard alone, and keeps its text', async () => {
+      await on_page(browser, page_url(), async (page) => {
+        const first = await play(page, dialogues.control_on_an_empty_line);
+        await until(page, () => document.activeElement?.id === 'status', null,
+                    'the focus on the exit status');
+        await page.key('Tab'); // to the control that starts a new run
+        assert.equal(await page.evaluate(() => document.activeElement?.id), 'restart');
         await page.key('Enter');
-        await play(page, dialogues.two_cycles);
+        const second = await play(page, dialogues.two_cycles);
+        const earlier = await page.evaluate(
+          () => document.getElementById('earlier-runs').textContent);
+        assert_same_text(earlier, `${first.transcript}Programma terminato, stato di uscita: 0`,
+                         'the earlier run');
+        assert.ok(second.transcript.length > 0);
+      });
+    });
+
+    it('keeps a finished run whole, whatever keys follow its end', async () => {
+      await on_page(browser, page_url(), async (page) => {
+        const expected = await play(page, dialogues.one_four_zero);
+        // The Enter of the last reply pressed again, then held down.
+        await new Promise((resolve) => setTimeout(resolve, 150));
+        await page.key('Enter');
+        await page.hold('Enter', 5);
+        await page.type('1 4 0\n');
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        assert_same_text(await page.evaluate(transcript), expected.transcript, 'transcript');
+        assert.equal(await page.evaluate(status_text), 'Programma terminato, stato di uscita: 0');
+        assert.equal(await page.evaluate(
+          () => document.getElementById('earlier-runs').childElementCount), 0, 'a new run began');
+      });
+    });
+
+    it('gives the keyboard back to the reply field on a click, but not on a selection',
+       async () => {
+         await on_page(browser, page_url(), async (page) => {
+           await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
+           await page.evaluate(() => document.getElementById('end-input').focus());
+           await page.click('#transcript');
+           assert.equal(await page.evaluate(() => document.activeElement?.id), 'reply');
+           await page.evaluate(() => {
+             document.getElementById('end-input').focus();
+             getSelection().selectAllChildren(document.getElementById('transcript'));
+             document.getElementById('transcript').dispatchEvent(
+               new MouseEvent('click', { bubbles: true }));
+           });
+           assert.equal(await page.evaluate(() => document.activeElement?.id), 'end-input');
+           assert.ok((await page.evaluate(() => getSelection().toString())).includes('excel'));
+         });
+       });
+
+    it('tells a screen reader a screenful at most, without the typed lines', async () => {
+      await on_page(browser, page_url(), async (page) => {
+        await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
+        assert.equal(await page.evaluate(
+          () => getComputedStyle(document.querySelector('[role=status]')).display !== 'none'),
+        true, 'the status is rendered before the end');
+        assert.equal(await page.evaluate(() => document.querySelectorAll(
+          '[aria-live], [role=status], [role=log], [role=alert]').length), 2,
+        'the status and one live region for the output');
+        assert.equal(await page.evaluate(
+          () => document.getElementById('transcript').closest('[aria-live], [role=log]')),
+        null, 'the transcript is not a live region');
+        await page.paste('1 4 1\n'.repeat(300));
+        await until(page, () => document.getElementById('announcer').textContent.includes('omesse'),
+                    null, 'the announcement after the paste', 30_000);
+        const told = await page.evaluate(() => [...document.getElementById('announcer').children]
+          .map((line) => line.textContent));
+        assert.ok(told.length <= 22, `${told.length} lines told`);
+        assert.equal(told[0], 'Righe precedenti omesse.');
+        assert.equal(told.at(-1).trim(), prompts.B.split('\n')[1].trim());
+        assert.ok(!told.some((line) => line.includes('1 4 1')), 'a typed line was told again');
+      });
+    });
+
+    for (const [width, height] of [[1024, 768], [360, 740]]) {
+      it(`at ${width}x${height}: the controls in view through a long run and at its end`,
+         async () => {
+           await on_page(browser, page_url(), async (page) => {
+             await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
+             await page.paste('1 4 1\n'.repeat(40));
+             await until(page, (c) => document.getElementById('transcript').textContent
+               .endsWith(c), `${prompts.B}`, 'the prompt after 40 cycles', 30_000);
+             await page.evaluate(() => new Promise((resolve) =>
+               requestAnimationFrame(() => requestAnimationFrame(resolve))));
+             for (const id of ['end-input', 'reply'])
+               assert.equal(await page.evaluate(in_view, id), true, `${id} out of view`);
+             // Scrolled back to the top, the reader still has the control at hand.
+             await page.evaluate(() => new Promise((resolve) => {
+               scrollTo(0, 0);
+               requestAnimationFrame(() => requestAnimationFrame(resolve));
+             }));
+             assert.equal(await page.evaluate(in_view, 'end-input'), true,
+                          'end-input out of view at the top');
+             await page.evaluate(() => document.getElementById('reply').focus());
+             await page.type('1\n4\n0\n');
+             await until(page, ended, null, 'the end of the program');
+             await page.evaluate(() => new Promise((resolve) =>
+               requestAnimationFrame(() => requestAnimationFrame(resolve))));
+             for (const id of ['status', 'restart'])
+               assert.equal(await page.evaluate(in_view, id), true, `${id} out of view`);
+             await page.screenshot(join(screenshots, `${engine}-end-${width}.png`));
+           }, { width, height });
+         });
+    }
+
+    it('leaves a reader who scrolls back where they are while output comes', async () => {
+      await on_page(browser, page_url(), async (page) => {
+        await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
+        await page.paste(`${'1 4 1\n'.repeat(49_999)}1 4 0\n`);
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
+          scrollTo(0, 0);
+          resolve();
+        })));
+        const scrolled = await page.evaluate(async () => {
+          const deadline = performance.now() + 60_000;
+          let frames = 0;
+          while (document.querySelector('[role=status]').textContent === '' &&
+                 performance.now() < deadline) {
+            await new Promise((resolve) => requestAnimationFrame(resolve));
+            ++frames;
+          }
+          return { y: scrollY, frames };
+        });
+        assert.equal(await page.evaluate(ended), true, 'the program did not end');
+        assert.ok(scrolled.frames > 1, 'the run ended before the reader scrolled back');
+        assert.equal(scrolled.y, 0, 'the reader was pulled down');
       });
     });
 
@@ -174,13 +343,13 @@ for (const engine of engine_names) {
           window.alert = () => {
             window.raddoppio_alerted = true;
           };
-      });
-      const markup = '<img src=x onerror=alert(1)><b>grassetto</b>';
-      await play(page, [{ at: 'B', type: `${markup}\n` }, { at: 'B', end: 'ctrl-d' }]);
-      assert.ok((await page.evaluate(transcript)).includes(markup));
-      assert.equal(await page.evaluate(() => document.querySelectorAll('img, b').length), 0);
-      assert.equal(await page.evaluate(() => window.raddoppio_alerted === true), false);
-      assert.deepEqual(page.dialogs, []);
+        });
+        const markup = '<img src=x onerror=alert(1)><b>grassetto</b>';
+        await play(page, [{ at: 'B', type: `${markup}\n` }, { at: 'B', end: 'ctrl-d' }]);
+        assert.ok((await page.evaluate(transcript)).includes(markup));
+        assert.equal(await page.evaluate(() => document.querySelectorAll('img, b').length), 0);
+        assert.equal(await page.evaluate(() => window.raddoppio_alerted === true), false);
+        assert.deepEqual(page.dialogs, []);
       });
     });
 
@@ -217,18 +386,21 @@ for (const engine of engine_names) {
               assert.equal(await page.evaluate(() => innerWidth), width);
               await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
               await page.type('1\n4\n');
-              await until(page, (c) => document.querySelector('[role=log]').textContent.endsWith(c),
-                          prompts.C, 'the continue question');
+              await until(page, (c) => document.getElementById('transcript').textContent
+                .endsWith(c), prompts.C, 'the continue question');
               const fits = await page.evaluate(
                 () => document.documentElement.scrollWidth <= innerWidth);
               assert.equal(fits, true, 'the page is wider than the window');
               await page.run_script(axe_source);
               const waiting = await page.evaluate(axe_violations);
               await page.screenshot(join(screenshots, `${engine}-${scheme}-${width}.png`));
+              await page.evaluate(() => document.querySelector('details').setAttribute('open', ''));
+              const explained = await page.evaluate(axe_violations);
+              await page.evaluate(() => document.querySelector('details').removeAttribute('open'));
               await page.type('0\n');
               await until(page, ended, null, 'the end of the program');
               const finished = await page.evaluate(axe_violations);
-              assert.deepEqual([...waiting, ...finished], []);
+              assert.deepEqual([...waiting, ...explained, ...finished], []);
             }, { width, height: 740 });
           });
         }
@@ -237,10 +409,10 @@ for (const engine of engine_names) {
   });
 }
 
-// What axe-core finds against WCAG 2.1 A and AA, one line a violation.
+// What axe-core finds against WCAG 2.2 A and AA, one line a violation.
 async function axe_violations() {
   const result = await window.axe.run(document, {
-    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
+    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'] },
   });
   return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(', ')}`);
 }

@@ -3,24 +3,37 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
-import { line_input, paste_lines, prompt_name, scrollback, tail } from '../../src/web/terminal.mjs';
+import { line_input, paste_lines, prompt_name, prompt_start, recent_output, scrollback, tail }
+  from '../../src/web/terminal.mjs';
 
 const decoder = new TextDecoder();
 
 describe('line_input', () => {
-  it('hands over a line at a time, within the room given', () => {
+  it('hands over what is queued, across lines and pieces, within the room given', () => {
     const input = new line_input();
     assert.equal(input.take(100), null, 'nothing typed yet');
     input.push('1 4\n0\n');
     input.push('12345');
+    input.push('6\n');
     const reads = [];
-    for (let bytes = input.take(3); bytes !== null; bytes = input.take(3)) {
-      reads.push(decoder.decode(bytes));
-      if (!input.ready())
-        break;
+    for (const room of [3, 100, 2]) {
+      const bytes = input.take(room);
+      reads.push(bytes === null ? null : decoder.decode(bytes));
     }
-    assert.deepEqual(reads, ['1 4', '\n', '0\n', '123', '45']);
-    assert.equal(input.take(3), null, 'all taken, not ended');
+    assert.deepEqual(reads, ['1 4', '\n0\n123456\n', null]);
+    input.push('7 8');
+    assert.equal(decoder.decode(input.take(1)), '7');
+    assert.equal(input.size, 2);
+    assert.equal(decoder.decode(input.take(5)), ' 8');
+  });
+
+  it('queues text as UTF-8', () => {
+    for (const text of ['1 4\n', 'é€😀\n', 'a\ud800b', '\udc00', '\ud83d']) {
+      const input = new line_input();
+      input.push(text);
+      assert.deepEqual([...input.take(100)], [...new TextEncoder().encode(text)],
+                       JSON.stringify(text));
+    }
   });
 
   it('ends after what was typed before the end, for good', () => {
@@ -69,20 +82,40 @@ describe('prompt_name', () => {
     for (const [output, name] of cases)
       assert.equal(prompt_name(output), name, JSON.stringify(output));
   });
+
+  it('starts where the prompt starts, an empty line before it included', () => {
+    const cases = [['Istruzione 2: 14\nContinuo? ', 17], ['a\n b\n c', 0], ['x\n\n y', 2],
+                   ['\n y', 0], ['done\n', 5], ['', 0]];
+    for (const [output, start] of cases)
+      assert.equal(prompt_start(output), start, JSON.stringify(output));
+  });
+});
+
+describe('recent_output', () => {
+  it('keeps the last lines and characters, and says when more went before', () => {
+    const recent = new recent_output(2, 20);
+    recent.add('a\nb\n');
+    assert.deepEqual([recent.text, recent.cut], ['a\nb\n', false]);
+    recent.add('c\nprompt: ');
+    assert.deepEqual([recent.text, recent.cut], ['b\nc\nprompt: ', true]);
+    recent.clear();
+    recent.add('x'.repeat(30));
+    assert.deepEqual([recent.text, recent.cut], ['x'.repeat(20), true]);
+  });
 });
 
 describe('paste_lines', () => {
   it('sends each pasted line and keeps the rest in the field', () => {
     const cases = [
-      // before, pasted, after -> lines, rest, caret
-      ['', '1\n4\n0\n', '', ['1', '4', '0'], '', 0],
-      ['', '1\r\n4\r\n0', '', ['1', '4'], '0', 1],
-      ['1 ', '4\n0', ' x', ['1 4'], '0 x', 1],
-      ['', 'a\rb', '', ['a'], 'b', 1],
-      ['', 'one line', '', [], 'one line', 8],
+      // before, pasted, after -> sent, rest, caret
+      ['', '1\n4\n0\n', '', '1\n4\n0\n', '', 0],
+      ['', '1\r\n4\r\n0', '', '1\n4\n', '0', 1],
+      ['1 ', '4\n0', ' x', '1 4\n', '0 x', 1],
+      ['', 'a\rb', '', 'a\n', 'b', 1],
+      ['', 'one line', '', '', 'one line', 8],
     ];
-    for (const [before, pasted, after, lines, rest, caret] of cases)
-      assert.deepEqual(paste_lines(before, pasted, after), { lines, rest, caret },
+    for (const [before, pasted, after, sent, rest, caret] of cases)
+      assert.deepEqual(paste_lines(before, pasted, after), { sent, rest, caret },
                        JSON.stringify([before, pasted, after]));
   });
 });
@@ -139,5 +172,8 @@ describe('scrollback', () => {
     assert.equal(tail('a\nb\nc\n', 5, 100), 'a\nb\nc\n');
     assert.equal(tail('abcdef', 5, 3), 'def');
     assert.equal(tail('a\nbcdef\n', 5, 4), 'def\n');
+    assert.equal(tail('\n', 1, 100), '\n', 'a line end first');
+    assert.equal(tail('\na\n', 5, 100), '\na\n');
+    assert.equal(tail('\na\n', 1, 100), 'a\n');
   });
 });

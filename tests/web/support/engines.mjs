@@ -120,6 +120,18 @@ class puppeteer_page {
     return this.page.keyboard.press(name);
   }
 
+  // Presses `name` and holds it down for `repeats` repeats of the key.
+  async hold(name, repeats) {
+    for (let i = 0; i <= repeats; ++i)
+      await this.page.keyboard.down(name);
+    await this.page.keyboard.up(name);
+  }
+
+  // Clicks the middle of the element `selector` names, with the mouse.
+  click(selector) {
+    return this.page.click(selector);
+  }
+
   async ctrl(key) {
     await this.page.keyboard.down('Control');
     await this.page.keyboard.press(key);
@@ -276,6 +288,17 @@ class webkit_page {
 
   key(name) {
     return this.driver.actions().sendKeys(Key[name.toUpperCase()]).perform();
+  }
+
+  // WebDriver sends no key repeats: the presses come one after the other.
+  hold(name, repeats) {
+    return this.driver.actions().sendKeys(...Array(repeats + 1).fill(Key[name.toUpperCase()]))
+      .perform();
+  }
+
+  async click(selector) {
+    await this.driver.actions().move({ origin: await this.driver.findElement({ css: selector }) })
+      .click().perform();
   }
 
   ctrl(key) {

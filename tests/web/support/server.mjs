@@ -1,19 +1,19 @@
-// A static web host on the loopback interface for the page, which notes
-// every request it gets. Also serves /narrow.html: the page in a frame
+// A static web host on the loopback interface for the page (`file`, the
+// page built unless told another), which notes every request it gets. Also serves /narrow.html: the page in a frame
 // 360 px wide, for a browser whose window cannot be made that narrow.
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 
 import { page_file } from './paths.mjs';
 
-export async function start_server() {
+export async function start_server(file = page_file) {
   const requests = [];
   const server = createServer((request, response) => {
     requests.push(`${request.method} ${request.url}`);
     const path = new URL(request.url, 'http://localhost').pathname;
     if (path === '/raddoppio.html') {
       response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-      response.end(readFileSync(page_file));
+      response.end(readFileSync(file));
       return;
     }
     if (path === '/narrow.html') {

@@ -19,22 +19,45 @@ export function through_a_pipe(input) {
   return { output: run.stdout.toString('utf8'), status: run.status };
 }
 
+// What reaches the program from a step (see plan()), and whether the step
+// ends the input. The control that ends the input sends the line typed
+// first, as a reply; Ctrl-D sends it as it is, and ends the input only on
+// an empty line.
+function effect(step) {
+  const typed = step.type ?? step.paste ?? '';
+  if (step.end === 'control')
+    return { sent: step.sent ?? (typed === '' ? '' : `${typed}\n`), ends: true };
+  return { sent: step.sent ?? typed, ends: step.end === 'ctrl-d' && typed === '' };
+}
+
 // A dialogue as a user has it at a terminal: each step waits for a prompt
-// (`at`: B, K or C, the next time it is shown) and then types a line
-// (`type`, with its line end), pastes lines (`paste`) or ends the input
-// (`end`: Ctrl-D, or the control that does the same).
+// (`at`: B, K or C, the next time it is shown) and then types (`type`, a
+// line end being Enter), pastes (`paste`), and then may end the input
+// (`end`: 'ctrl-d', or 'control' for the control that ends it). `sent` is
+// what reaches the program, when it is not what was typed or pasted; `same`
+// marks a step at the prompt of the step before, when what that step sent
+// did not make the program show a prompt again (an empty line, or a number
+// not yet ended).
 //
 // Returns the steps with, for each, the transcript to wait for before it
 // (`before`), and the whole transcript and status at the end. Ending the
 // input at a terminal adds a line end: the program's output is a terminal.
 export function plan(steps) {
-  const input = steps.map((step) => step.type ?? step.paste ?? '').join('');
+  const input = steps.map((step) => effect(step).sent).join('');
   const { output, status } = through_a_pipe(input);
   const seen = { B: 0, K: 0, C: 0 };
   let transcript = '';
   let from = 0; // of the output, what is in the transcript so far
   const planned = [];
+  let ended = false;
   for (const step of steps) {
+    if (step.same) { // at the prompt of the step before, which the program did not show again
+      planned.push({ ...step, before: transcript });
+      const { sent, ends } = effect(step);
+      transcript += sent;
+      ended = ends;
+      continue;
+    }
     const n = ++seen[step.at];
     let at = -1;
     for (let i = 0, count = 0; count < n; ++count) {
@@ -49,10 +72,12 @@ export function plan(steps) {
     transcript += output.slice(from, until);
     from = until;
     planned.push({ ...step, before: transcript });
-    transcript += step.type ?? step.paste ?? '';
+    const { sent, ends } = effect(step);
+    transcript += sent;
+    ended = ends;
   }
   transcript += output.slice(from);
-  if (steps.length > 0 && steps.at(-1).end)
+  if (ended)
     transcript += '\n';
   return { steps: planned, transcript, status };
 }
