@@ -42,6 +42,7 @@ function hash(text) {
 
 const policy = [
   "default-src 'none'",
+  "img-src data:", // the empty icon, which keeps browsers from asking for /favicon.ico
   `script-src ${hash(script)} 'wasm-unsafe-eval'`,
   `style-src ${hash(style)}`,
   "base-uri 'none'",

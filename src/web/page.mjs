@@ -30,6 +30,7 @@ const last_line = document.getElementById('last-line');
 const earlier_runs = document.getElementById('earlier-runs');
 const trimmed_note = document.getElementById('trimmed');
 const field = document.getElementById('reply');
+const send_button = document.getElementById('send');
 const end_button = document.getElementById('end-input');
 const end_hint = document.getElementById('end-hint');
 const restart_button = document.getElementById('restart');
@@ -310,11 +311,14 @@ function end_input() {
   run.input.end();
 }
 
+// Enter in the reply field, or the control that sends it (for a touch
+// screen): the keyboard stays on the field for the next reply.
 form.addEventListener('submit', (event) => {
   event.preventDefault();
   const text = field.value;
   field.value = '';
   type(`${text}\n`);
+  field.focus({ preventScroll: true });
 });
 
 // Ctrl-D by the key's place, whatever the keyboard's layout.
@@ -374,13 +378,18 @@ function keep_as_earlier_run() {
   earlier_runs.append(earlier);
 }
 
+// The controls of a run going on, or of one ended.
+function show_controls(running) {
+  for (const element of [field, send_button, end_button, end_hint])
+    element.hidden = !running;
+  restart_button.hidden = running;
+}
+
 async function start() {
   keep_as_earlier_run();
   status.textContent = '';
-  restart_button.hidden = true;
-  field.hidden = false;
-  end_button.hidden = false;
-  end_hint.hidden = false;
+  announcer.replaceChildren();
+  show_controls(true);
   field.value = '';
   field.setAttribute('aria-label', 'Risposta');
   const this_run = new program_run();
@@ -396,16 +405,16 @@ async function start() {
   }
   run = null;
   render(); // the last output, before the status that follows it
+  announcer.replaceChildren();
   if (this_run.recent.text !== '')
     announce(this_run.recent.text, this_run.recent.cut);
-  field.hidden = true;
-  end_button.hidden = true;
-  end_hint.hidden = true;
-  restart_button.hidden = false;
-  status.textContent = `Programma terminato, stato di uscita: ${exit_status}`;
+  show_controls(false);
   // The focus goes to the status, where a key pressed once too often does
-  // nothing; the control that starts a new run comes next.
+  // nothing; the control that starts a new run comes next. It goes there
+  // while the status is empty, so that a screen reader says the status
+  // once, as the live region it is, and not once more for the focus.
   status.focus({ preventScroll: true });
+  status.textContent = `Programma terminato, stato di uscita: ${exit_status}`;
   if (following)
     scroll_to_end();
 }

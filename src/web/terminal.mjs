@@ -134,9 +134,13 @@ export function prompt_start(output) {
   return start;
 }
 
-// The name of that prompt: its lines on one line.
+// The name of that prompt: its lines on one line. A prompt ends with a
+// colon or a question mark and a blank: where replies typed ahead of their
+// prompts left several prompts on the line, the name is the last of them.
 export function prompt_name(output) {
-  return output.slice(prompt_start(output)).replace(/\s+/g, ' ').trim();
+  const line = output.slice(prompt_start(output)).replace(/\s+/g, ' ').trim();
+  const earlier = line.match(/^.*[:?] (?=\S)/);
+  return earlier === null ? line : line.slice(earlier[0].length);
 }
 
 // Pasted text in a line being edited, as a terminal takes it: `before` and

@@ -82,7 +82,7 @@ function assert_same_text(actual, expected, what) {
 async function play(page, steps) {
   const expected = plan(steps);
   for (const step of expected.steps) {
-    await until(page, waits_at, { text: step.before, name: step.name ?? names[step.at] },
+    await until(page, waits_at, { text: step.before, name: names[step.at] },
                 `the prompt ${step.at}, the reply field focused and named after it`);
     if (step.field !== undefined)
       await page.evaluate(({ value, selection }) => {
@@ -94,8 +94,11 @@ async function play(page, steps) {
       await page.type(step.type);
     if (step.paste !== undefined)
       await page.paste(step.paste);
+    if (step.click !== undefined)
+      await page.click(step.click);
     if (step.end === 'control') {
-      await page.key('Tab'); // from the reply field to the control that ends input
+      await page.key('Tab'); // from the reply field past the control that sends it
+      await page.key('Tab'); // to the control that ends input
       await page.key('Enter');
     } else if (step.end === 'ctrl-d') {
       await page.ctrl('d');
@@ -140,14 +143,18 @@ const dialogues = {
   // The control sends the line typed so far as a reply, then ends the input.
   control_after_text: [{ at: 'B', type: '1\n' }, { at: 'K', type: '4', end: 'control' }],
   control_on_an_empty_line: [{ at: 'B', type: '1\n' }, { at: 'K', end: 'control' }],
+  // The control that sends a reply, for a touch screen.
+  sent_by_the_control: [{ at: 'B', type: '1', click: '#send', sent: '1\n' },
+                        { at: 'K', type: '4', click: '#send', sent: '4\n' },
+                        { at: 'C', type: '0', click: '#send', sent: '0\n' }],
   // A paste replaces the selection in the line being typed: each line end
   // sends a line, and what follows the last one waits in the field. The
-  // prompts of the replies pasted ahead share a line, as at a terminal, and
-  // the field is named after that line.
+  // prompts of the replies pasted ahead share a line, as at a terminal; the
+  // field is named after the last of them.
   paste_into_a_selection: [
     { at: 'B', field: { value: '1 X 0', selection: [2, 3] }, paste: '4\n1\n2 4',
       sent: '1 4\n1\n' },
-    { at: 'B', type: '\n', sent: '2 4 0\n', name: `${names.C} ${names.B}` }],
+    { at: 'B', type: '\n', sent: '2 4 0\n' }],
 };
 
 mkdirSync(screenshots, { recursive: true });

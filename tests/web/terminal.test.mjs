@@ -78,6 +78,14 @@ describe('prompt_name', () => {
        "Inserisci il valore dell'intero K, preferibilmente (4):"],
       ['', ''],
       ['done\n', ''],
+      // Replies typed ahead: the prompts they answered share the line.
+      ['Istruzione 2: 14\nContinuo (0 to exit and 1 to continue)? Inserisci il valore ' +
+       "dell'intero B, esclusivamente (1) per confronto \n con algoritmo foglio excel: ",
+       "Inserisci il valore dell'intero B, esclusivamente (1) per confronto con algoritmo " +
+       'foglio excel:'],
+      ["Inserisci il valore dell'intero K, preferibilmente (4): Inserisci il valore " +
+       "dell'intero K, preferibilmente (4): ",
+       "Inserisci il valore dell'intero K, preferibilmente (4):"],
     ];
     for (const [output, name] of cases)
       assert.equal(prompt_name(output), name, JSON.stringify(output));
