@@ -78,6 +78,8 @@ describe('chromium: bounds', { concurrency: false, timeout: 300_000 }, () => {
         while (!document.querySelector('#transcript').textContent.endsWith(b))
           await new Promise((resolve) => setTimeout(resolve, 10));
       }, prompts.B);
+      assert.equal(await page.evaluate(() => document.getElementById('trimmed').hidden), true,
+                   'lines said to be removed before any was');
       const before_run = await measure(page);
       const run = await paste_and_follow(page, '1 4 1\n', 99_999, '2 4 0\n');
       const after_run = await measure(page);
@@ -94,6 +96,8 @@ describe('chromium: bounds', { concurrency: false, timeout: 300_000 }, () => {
       const expected = prompts.B + input + through_a_pipe(input).output.slice(prompts.B.length);
       const shown = await page.evaluate(() => document.querySelector('#transcript').textContent);
       assert.ok(expected.endsWith(shown), 'the transcript is not the end of the dialogue');
+      assert.equal(await page.evaluate(() => document.getElementById('trimmed').hidden), false,
+                   'nothing says that earlier lines were removed');
     } finally {
       await page.close();
     }

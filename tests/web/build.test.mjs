@@ -1,0 +1,74 @@
+// How the page is written (src/web/build_page.mjs): one script, each module
+// in its own scope, allowed by the Content-Security-Policy by its hash, that
+// text cannot end early; a script that does not parse fails the build.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, describe, it } from 'node:test';
+
+import { project } from './support/paths.mjs';
+
+const scratch = mkdtempSync(join(tmpdir(), 'raddoppio-build-'));
+after(() => rmSync(scratch, { recursive: true, force: true }));
+const program = join(scratch, 'program.wasm');
+writeFileSync(program, Buffer.from([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]));
+
+// Builds the page from a copy of src/web, changed by `change(folder)`.
+// Returns the page, or the failure's message.
+function build(name, change = () => {}) {
+  const sources = join(scratch, name);
+  cpSync(join(project, 'src/web'), sources, { recursive: true });
+  change(sources);
+  const page = join(scratch, `${name}.html`);
+  const run = spawnSync('node', [join(sources, 'build_page.mjs'), 'esbuild', program, '9.8.7', page],
+                        { encoding: 'utf8' });
+  return run.status === 0 ? { page: readFileSync(page, 'utf8') } : { error: run.stderr };
+}
+
+// The inline scripts and styles of `page`, and its policy.
+function parts(page) {
+  return {
+    scripts: [...page.matchAll(/<script type="module">([^]*?)<\/script>/g)].map((m) => m[1]),
+    styles: [...page.matchAll(/<style>([^]*?)<\/style>/g)].map((m) => m[1]),
+    policy: page.match(/http-equiv="Content-Security-Policy" content="([^"]*)"/)[1],
+  };
+}
+
+const sha256 = (text) => `'sha256-${createHash('sha256').update(text).digest('base64')}'`;
+
+describe('the page as written', () => {
+  it('holds one script and one style, each allowed by its hash, and nothing else', () => {
+    const { page, error } = build('as-is');
+    assert.equal(error, undefined);
+    const { scripts, styles, policy } = parts(page);
+    assert.equal(scripts.length, 1);
+    assert.equal(styles.length, 1);
+    assert.equal(policy, ["default-src 'none'", "img-src data:",
+                          `script-src ${sha256(scripts[0])} 'wasm-unsafe-eval'`,
+                          `style-src ${sha256(styles[0])}`, "base-uri 'none'",
+                          "form-action 'none'"].join('; '));
+    assert.ok(page.includes('<footer>raddoppio 9.8.7</footer>'), 'no version at the foot');
+    assert.ok(page.includes(`id="program">${readFileSync(program).toString('base64')}<`));
+  });
+
+  it('keeps each module in its own scope, and text in it from ending the script', () => {
+    // terminal.mjs has a utf8() of its own, which it does not export.
+    const { page, error } = build('clashing', (folder) => {
+      appendFileSync(join(folder, 'page.mjs'), '\nconst utf8 = "</script><b>";\n' +
+                     'globalThis.raddoppio_check = utf8;\n');
+    });
+    assert.equal(error, undefined, 'a name declared in two modules');
+    assert.equal(parts(page).scripts.length, 1);
+    assert.ok(!/<\/script><b>/i.test(parts(page).scripts[0]), 'the text closes the script');
+  });
+
+  it('fails on a script that does not parse', () => {
+    const { error } = build('broken', (folder) => {
+      appendFileSync(join(folder, 'terminal.mjs'), '\nconst = ;\n');
+    });
+    assert.match(error ?? '', /terminal\.mjs/);
+  });
+});
