@@ -277,6 +277,8 @@ for (const engine of engine_names) {
         assert.equal(await page.evaluate(
           () => document.getElementById('transcript').closest('[aria-live], [role=log]')),
         null, 'the transcript is not a live region');
+        assert.equal(await page.evaluate(() => document.getElementById('announcer').textContent),
+                     '', 'the first prompt, read as the field takes the focus, told once more');
         await page.paste('1 4 1\n'.repeat(300));
         await until(page, () => document.getElementById('announcer').textContent.includes('omesse'),
                     null, 'the announcement after the paste', 30_000);
