@@ -107,11 +107,13 @@ new ResizeObserver(() => {
     scroll_to_end();
 }).observe(transcript);
 
-// Adds `text` to the transcript as a piece of the scrollback.
+// Adds `text`, a string of its own, to the transcript as a piece of the
+// scrollback.
 function append_text(text, where) {
   const piece = { text, node: document.createTextNode(text) };
   kept.add(piece);
-  piece.text = detached(piece.text);
+  if (piece.text !== text) // cut, so a part of `text`
+    piece.text = detached(piece.text);
   where.append(piece.node);
 }
 
@@ -198,13 +200,11 @@ function tell_wait(this_run) {
   this_run.recent.clear();
 }
 
-// Puts `text`, a line to an element, in the live region; with a note
-// first when earlier lines were left out.
+// Puts `text`, a line to an element, in the live region, in place of what
+// it held; with a note first when earlier lines were left out.
 function announce(text, cut) {
   const lines = text.split('\n').filter((line) => line.trim() !== '');
-  if (lines.length === 0)
-    return;
-  if (cut)
+  if (cut && lines.length > 0)
     lines.unshift('Righe precedenti omesse.');
   announcer.replaceChildren(...lines.map((line) => {
     const element = document.createElement('div');
@@ -285,13 +285,19 @@ function type(text) {
   run.input.push(text);
 }
 
+// The line typed so far, taken out of the reply field.
+function take_typed_line() {
+  const text = field.value;
+  field.value = '';
+  return text;
+}
+
 // Ctrl-D, as at a terminal: sends the line typed so far without a line end,
 // or, on an empty line, ends the input.
 function end_of_line_or_input() {
   if (run === null)
     return;
-  const text = field.value;
-  field.value = '';
+  const text = take_typed_line();
   if (text === '')
     run.input.end();
   else
@@ -303,8 +309,7 @@ function end_of_line_or_input() {
 function end_input() {
   if (run === null)
     return;
-  const text = field.value;
-  field.value = '';
+  const text = take_typed_line();
   if (text !== '')
     type(`${text}\n`);
   follow_requested = true;
@@ -315,9 +320,7 @@ function end_input() {
 // screen): the keyboard stays on the field for the next reply.
 form.addEventListener('submit', (event) => {
   event.preventDefault();
-  const text = field.value;
-  field.value = '';
-  type(`${text}\n`);
+  type(`${take_typed_line()}\n`);
   field.focus({ preventScroll: true });
 });
 
@@ -405,9 +408,7 @@ async function start() {
   }
   run = null;
   render(); // the last output, before the status that follows it
-  announcer.replaceChildren();
-  if (this_run.recent.text !== '')
-    announce(this_run.recent.text, this_run.recent.cut);
+  announce(this_run.recent.text, this_run.recent.cut);
   show_controls(false);
   // The focus goes to the status, where a key pressed once too often does
   // nothing; the control that starts a new run comes next. It goes there

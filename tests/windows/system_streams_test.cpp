@@ -245,11 +245,12 @@ TEST(console_reads, ctrl_c_told_apart_from_end_of_input)
         SCOPED_TRACE(::testing::Message()
                      << "error " << c.error << ", " << c.count << " bytes, Ctrl-C " << c.ctrl_c);
         stand_in_calls calls;
-        if (c.ctrl_c) // the event is set by the stand-in's read
+        if (c.ctrl_c) { // a read that sets the event, late
             calls.replies.push_back({"", ERROR_SUCCESS, true});
-        DWORD ignored = 0;
-        char byte = 0;
-        calls.read(nullptr, &byte, 1, ignored);
+            DWORD ignored = 0;
+            char byte = 0;
+            calls.read(nullptr, &byte, 1, ignored);
+        }
         EXPECT_EQ(platform::classify_console_read(c.error, c.count, calls), c.result);
         EXPECT_EQ(calls.ctrl_c_asked > 0, c.asks);
     }
