@@ -77,6 +77,8 @@ public:
 
     // The error code of the first failed write, or 0.
     int error() const { return error_; }
+    // Bytes put and not yet written to the sink.
+    std::size_t buffered() const { return used_; }
 
 private:
     void put_filling(std::string_view text);

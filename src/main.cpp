@@ -5,6 +5,7 @@
 // the routine had no side effect: c(&B) * K, and c(&B) + (K - 1) * c(&B),
 // where the second call already sees the B doubled by the first.
 
+#include "observation.hpp"
 #include "standard_console.hpp"
 
 #include <cstdlib>
@@ -47,7 +48,9 @@ int t;       // the reply to the continue question
 // Doubles the integer at `x` in place and returns its new value.
 int c(int* x)
 {
-    *x = wrapping_add(*x, *x);
+    const int before = *x;
+    *x = wrapping_add(before, before);
+    observation::doubled(x, before, *x);
     return *x;
 }
 
@@ -60,8 +63,10 @@ void ask(std::string_view prompt, int& cell)
         console::print(prompt);
         switch (console::read_int(cell)) {
         case console::scan::number:
+            observation::reply_stored(&cell);
             return;
         case console::scan::rejected:
+            observation::reply_refused();
             continue;
         case console::scan::end:
             std::exit(console::finish());

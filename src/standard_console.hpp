@@ -4,6 +4,7 @@
 
 #include "console.hpp"
 
+#include <cstddef>
 #include <string_view>
 
 namespace console {
@@ -17,6 +18,12 @@ void print_result(std::string_view label, int value);
 // Reads one integer from standard input into `value`; see reader::read_int.
 // Output printed so far is flushed before the read waits for input.
 scan read_int(int& value);
+
+// Bytes read from standard input that no read has consumed yet.
+std::size_t input_pending();
+
+// Bytes printed that are not yet written to standard output.
+std::size_t output_pending();
 
 // Flushes and closes standard output. Returns the exit status: 0, or 1 after
 // writing a line on standard error for each failure, a read error and then

@@ -1,6 +1,8 @@
 // The body of tools/wasi-run: runs the WASI program named first, with the
 // arguments after it, on this process's standard streams. No directory is
-// opened to the program.
+// opened to the program. What raddoppio tells of its steps (the functions
+// it imports from the module "raddoppio"), which only the page shows, is
+// taken and dropped.
 import { readFile } from 'node:fs/promises';
 import process from 'node:process';
 import { WASI } from 'node:wasi';
@@ -25,5 +27,11 @@ const wasi = new WASI({
   returnOnExit: true,
 });
 const module = await WebAssembly.compile(bytes);
-const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
+const steps = {};
+for (const { module: from, name, kind } of WebAssembly.Module.imports(module)) {
+  if (from === 'raddoppio' && kind === 'function')
+    steps[name] = () => {};
+}
+const instance = await WebAssembly.instantiate(module,
+                                               { ...wasi.getImportObject(), raddoppio: steps });
 process.exitCode = wasi.start(instance);

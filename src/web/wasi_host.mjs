@@ -5,12 +5,13 @@
 // module's stack, awaits the console, and rewinds the stack to go on.
 //
 // The program gets one argument, its name, no environment and no
-// directories. A module that imports any other call is refused before it
-// runs, with the names of the calls it would miss.
+// directories. Functions of other import modules may be given beside the
+// console. A module that imports anything else is refused before it runs,
+// with the names of what it would miss.
 //
 // The console is an object with:
-//   input        standard input, with these methods (terminal.mjs's
-//                line_input has them):
+//   input        standard input, with these methods (byte_queue.mjs's
+//                byte_queue has them):
 //     take(max)  the bytes to hand over now, at most `max`, as a
 //                Uint8Array; an empty one at the end of input; null when the
 //                program must wait for input
@@ -23,8 +24,9 @@
 //                only until write returns
 //   pause()      a promise to await, or null: lets the caller's other work
 //                run when the program has kept it waiting for long enough
-//   waiting(on)  told when the program starts waiting for input (true), and
-//                each time it has taken input (false)
+//   input_awaited()     told when the program finds no input and waits
+//   input_taken(bytes)  told each time the program has taken input: the
+//                bytes that take() gave
 
 const errno = Object.freeze({ success: 0, badf: 8, inval: 28 });
 
@@ -60,20 +62,23 @@ class program_exit extends Error {
   }
 }
 
-// Instantiates `module` (a compiled WebAssembly.Module) on `console`.
-// Resolves with the instance and `run()`, which runs it and resolves with
-// its exit status. Rejects, naming them, if the module imports anything
-// this host does not provide.
-export async function instantiate_wasi_program(module, console) {
+// Instantiates `module` (a compiled WebAssembly.Module) on `console`, with
+// `other_imports`, the functions of other import modules by module and name
+// (as { module: { name: function } }). Resolves with the instance and
+// `run()`, which runs it and resolves with its exit status. Rejects, naming
+// them, if the module imports anything this host and `other_imports` do not
+// provide.
+export async function instantiate_wasi_program(module, console, other_imports = {}) {
   const host = new wasi_host(console);
-  const instance = await WebAssembly.instantiate(module, host.imports(module));
+  const instance = await WebAssembly.instantiate(module, host.imports(module, other_imports));
   return { instance, run: () => host.run(instance) };
 }
 
-// Runs `module` on `console`. Resolves with the program's exit status;
-// rejects if the module is refused (see above) or traps.
-export async function run_wasi_program(module, console) {
-  return (await instantiate_wasi_program(module, console)).run();
+// Runs `module` on `console`, with `other_imports`. Resolves with the
+// program's exit status; rejects if the module is refused (see above) or
+// traps.
+export async function run_wasi_program(module, console, other_imports = {}) {
+  return (await instantiate_wasi_program(module, console, other_imports)).run();
 }
 
 class wasi_host {
@@ -87,9 +92,10 @@ class wasi_host {
     this.poll_started = null; // when a poll that waits was first called
   }
 
-  // The WASI calls this host provides, for the module's imports. Throws,
-  // naming them, if the module imports anything else.
-  imports(module) {
+  // The WASI calls this host provides, with `other_imports`, for the
+  // module's imports. Throws, naming them, if the module imports anything
+  // else.
+  imports(module, other_imports) {
     const wasi = {
       args_get: (...args) => this.args_get(...args),
       args_sizes_get: (...args) => this.args_sizes_get(...args),
@@ -105,15 +111,17 @@ class wasi_host {
         throw new program_exit(status);
       },
     };
+    const provided = { ...other_imports, wasi_snapshot_preview1: wasi };
     const missing = [];
     for (const { module: name, name: field, kind } of WebAssembly.Module.imports(module)) {
-      if (name !== 'wasi_snapshot_preview1' || kind !== 'function' ||
-          !Object.prototype.hasOwnProperty.call(wasi, field))
+      const functions = Object.prototype.hasOwnProperty.call(provided, name) ? provided[name] : {};
+      if (kind !== 'function' || !Object.prototype.hasOwnProperty.call(functions, field) ||
+          typeof functions[field] !== 'function')
         missing.push(`${name}.${field}`);
     }
     if (missing.length > 0)
       throw new Error(`the program needs what this page does not provide: ${missing.join(', ')}`);
-    return { wasi_snapshot_preview1: wasi };
+    return provided;
   }
 
   async run(instance) {
@@ -221,11 +229,11 @@ class wasi_host {
     }
     const bytes = this.console.input.take(room);
     if (bytes === null) {
-      this.console.waiting(true);
+      this.console.input_awaited();
       this.suspend(this.console.input.wait());
       return errno.success;
     }
-    this.console.waiting(false);
+    this.console.input_taken(bytes);
     let done = 0;
     for (const [address, length] of this.buffers(iovs, iovs_len)) {
       if (done === bytes.length)

@@ -1,4 +1,4 @@
-// How the page is written (src/web/build_page.mjs): one script, each module
+// How the page is written (src/web/build/build_page.mjs): one script, each module
 // in its own scope, allowed by the Content-Security-Policy by its hash, that
 // text cannot end early; a script that does not parse fails the build.
 import assert from 'node:assert/strict';
@@ -23,7 +23,8 @@ function build(name, change = () => {}) {
   cpSync(join(project, 'src/web'), sources, { recursive: true });
   change(sources);
   const page = join(scratch, `${name}.html`);
-  const run = spawnSync('node', [join(sources, 'build_page.mjs'), 'esbuild', program, '9.8.7', page],
+  const run = spawnSync('node', [join(sources, 'build/build_page.mjs'), 'esbuild', program, '9.8.7',
+                                 page],
                         { encoding: 'utf8' });
   return run.status === 0 ? { page: readFileSync(page, 'utf8') } : { error: run.stderr };
 }
@@ -55,7 +56,7 @@ describe('the page as written', () => {
   });
 
   it('keeps each module in its own scope, and text in it from ending the script', () => {
-    // terminal.mjs has a utf8() of its own, which it does not export.
+    // byte_queue.mjs has a utf8() of its own, which it does not export.
     const { page, error } = build('clashing', (folder) => {
       appendFileSync(join(folder, 'page.mjs'), '\nconst utf8 = "</script><b>";\n' +
                      'globalThis.raddoppio_check = utf8;\n');
@@ -67,8 +68,8 @@ describe('the page as written', () => {
 
   it('fails on a script that does not parse', () => {
     const { error } = build('broken', (folder) => {
-      appendFileSync(join(folder, 'terminal.mjs'), '\nconst = ;\n');
+      appendFileSync(join(folder, 'keys.mjs'), '\nconst = ;\n');
     });
-    assert.match(error ?? '', /terminal\.mjs/);
+    assert.match(error ?? '', /keys\.mjs/);
   });
 });

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 
-import { line_input } from '../../src/web/terminal.mjs';
+import { byte_queue } from '../../src/web/byte_queue.mjs';
 import { instantiate_wasi_program, run_wasi_program } from '../../src/web/wasi_host.mjs';
 import { async_program_file } from './support/paths.mjs';
 import { prompts, through_a_pipe } from './support/transcripts.mjs';
@@ -20,7 +20,7 @@ const decoder = new TextDecoder();
 const errno = { success: 0, badf: 8, inval: 28 };
 
 // Typed input that hands over at most `most` bytes a read, when set.
-class input_in_pieces extends line_input {
+class input_in_pieces extends byte_queue {
   constructor(most) {
     super();
     this.most = most;
@@ -56,9 +56,8 @@ class scripted_console {
     ++this.pauses;
     return new Promise((resolve) => setImmediate(resolve));
   }
-  waiting(on) {
-    if (!on)
-      return;
+  input_taken() {}
+  input_awaited() {
     this.at_waits.push(this.output);
     const reply = this.replies.shift();
     queueMicrotask(() => (reply === null || reply === undefined ? this.input.end()
@@ -66,9 +65,13 @@ class scripted_console {
   }
 }
 
+// What the program tells of its steps, which these tests leave to the step
+// view's own.
+const steps = { raddoppio: { doubled() {}, reply_stored() {}, reply_refused() {} } };
+
 async function run(replies, options) {
   const console = new scripted_console(replies, options);
-  const status = await run_wasi_program(module, console);
+  const status = await run_wasi_program(module, console, steps);
   return { status, console };
 }
 
@@ -88,7 +91,7 @@ describe('the program under the page host', () => {
     assert.equal(status, 0); // ended at the first wait: no reply is scripted
     const typed = new scripted_console([]);
     typed.input.push('1 4 1\n'.repeat(5000) + '2 4 0\n');
-    assert.equal(await run_wasi_program(module, typed), 0);
+    assert.equal(await run_wasi_program(module, typed, steps), 0);
     assert.equal(typed.at_waits.length, 0);
     assert.equal(typed.output, through_a_pipe('1 4 1\n'.repeat(5000) + '2 4 0\n').output);
     assert.equal(console.output, `${prompts.B}\n`);

@@ -1,16 +1,18 @@
-// The page's terminal logic on its own: typed input as the program reads
-// it, the scrollback's bounds, prompt names, pasted text.
+// The page's pure parts on their own: typed input as the program reads it,
+// the scrollback's bounds, prompt names, pasted text and keys.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
-import { line_input, paste_lines, prompt_name, prompt_start, recent_output, scrollback, tail }
-  from '../../src/web/terminal.mjs';
+import { byte_queue } from '../../src/web/byte_queue.mjs';
+import { is_ctrl_d, paste_lines } from '../../src/web/keys.mjs';
+import { prompt_name, prompt_start } from '../../src/web/prompts.mjs';
+import { recent_output, scrollback, tail } from '../../src/web/scrollback.mjs';
 
 const decoder = new TextDecoder();
 
-describe('line_input', () => {
+describe('byte_queue', () => {
   it('hands over what is queued, across lines and pieces, within the room given', () => {
-    const input = new line_input();
+    const input = new byte_queue();
     assert.equal(input.take(100), null, 'nothing typed yet');
     input.push('1 4\n0\n');
     input.push('12345');
@@ -29,7 +31,7 @@ describe('line_input', () => {
 
   it('queues text as UTF-8', () => {
     for (const text of ['1 4\n', 'é€😀\n', 'a\ud800b', '\udc00', '\ud83d']) {
-      const input = new line_input();
+      const input = new byte_queue();
       input.push(text);
       assert.deepEqual([...input.take(100)], [...new TextEncoder().encode(text)],
                        JSON.stringify(text));
@@ -37,7 +39,7 @@ describe('line_input', () => {
   });
 
   it('ends after what was typed before the end, for good', () => {
-    const input = new line_input();
+    const input = new byte_queue();
     input.push('7\n');
     input.end();
     input.push('8\n');
@@ -49,7 +51,7 @@ describe('line_input', () => {
   });
 
   it('is ready only while typed bytes wait, and wakes its waiters', async () => {
-    const input = new line_input();
+    const input = new byte_queue();
     let woken = 0;
     const waits = [input.wait().then(() => ++woken), input.wait().then(() => ++woken)];
     await Promise.resolve();

@@ -4,7 +4,7 @@
 // Content-Security-Policy allows exactly that script and that style, by
 // their hashes, and the compiling of WebAssembly.
 //
-// Usage: node build_page.mjs ESBUILD PROGRAM.wasm VERSION OUTPUT.html
+// Usage: node build/build_page.mjs ESBUILD PROGRAM.wasm VERSION OUTPUT.html
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -12,10 +12,10 @@ import { dirname, join } from 'node:path';
 import process from 'node:process';
 import { fileURLToPath } from 'node:url';
 
-const here = dirname(fileURLToPath(import.meta.url));
+const here = dirname(dirname(fileURLToPath(import.meta.url))); // the page's sources
 const [esbuild, program, version, output] = process.argv.slice(2);
 if (output === undefined) {
-  process.stderr.write('usage: node build_page.mjs ESBUILD PROGRAM.wasm VERSION OUTPUT.html\n');
+  process.stderr.write('usage: node build/build_page.mjs ESBUILD PROGRAM.wasm VERSION OUTPUT.html\n');
   process.exit(2);
 }
 

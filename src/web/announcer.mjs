@@ -1,0 +1,88 @@
+// What a screen reader is told: the reply field's name, which is the prompt
+// it answers, and, in a live region of its own, what the program printed
+// since the last reply, a screenful at most, once the program waits.
+
+import { prompt_name, prompt_start } from './prompts.mjs';
+import { recent_output } from './scrollback.mjs';
+
+// What is told at each wait: a screenful at most.
+const told_lines = 20;
+const told_chars = 2000;
+// Of the output since the program last read, what is kept to name the
+// prompt: more than the longest prompt.
+const prompt_chars = 512;
+
+export class screen_reader {
+  // `live_region`: an element with aria-live, visually hidden; `field`: the
+  // reply field.
+  constructor({ live_region, field }) {
+    this.live_region = live_region;
+    this.field = field;
+    this.recent = new recent_output(told_lines, told_chars);
+    this.since_read = ''; // output since the program last read, for the prompt's name
+  }
+
+  // A new run: nothing heard yet, and the field's name before any prompt.
+  start() {
+    this.recent.clear();
+    this.since_read = '';
+    this.live_region.replaceChildren();
+    this.field.setAttribute('aria-label', 'Risposta');
+  }
+
+  // Output of the program, to be told at the next wait.
+  heard(text) {
+    this.since_read = text.length >= prompt_chars
+      ? text.slice(-prompt_chars) : (this.since_read + text).slice(-prompt_chars);
+    this.recent.add(text);
+  }
+
+  // The program has taken input: what it prints next answers another prompt.
+  took_input() {
+    this.since_read = '';
+  }
+
+  // A reply typed: what was told has been heard, and what comes next is
+  // told afresh.
+  typed() {
+    this.live_region.replaceChildren();
+  }
+
+  // The program waits: names the reply field after the prompt it waits at.
+  name_field() {
+    const name = prompt_name(this.since_read);
+    if (name !== '') // an empty reply, read and skipped: the same prompt waits
+      this.field.setAttribute('aria-label', name);
+  }
+
+  // The program waits: tells what it printed since the last reply. With
+  // `prompt_read_by_focus`, the focus has just moved to the field, which
+  // read its name: the prompt is not told again.
+  tell_wait(prompt_read_by_focus) {
+    let text = this.recent.text;
+    if (prompt_read_by_focus)
+      text = text.slice(0, text.length - (this.since_read.length -
+                                          prompt_start(this.since_read)));
+    this.tell(text, this.recent.cut);
+    this.recent.clear();
+  }
+
+  // The run has ended: tells what the program printed last.
+  tell_end() {
+    this.tell(this.recent.text, this.recent.cut);
+    this.recent.clear();
+  }
+
+  // Puts `text`, a line to an element, in the live region, in place of what
+  // it held; with a note first when earlier lines were left out.
+  tell(text, cut) {
+    const lines = text.split('\n').filter((line) => line.trim() !== '');
+    if (cut && lines.length > 0)
+      lines.unshift('Righe precedenti omesse.');
+    this.live_region.replaceChildren(...lines.map((line) => {
+      const element = document.createElement('div');
+      element.textContent = line;
+      return element;
+    }));
+  }
+}

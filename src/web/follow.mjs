@@ -1,0 +1,61 @@
+// Following the output, as a terminal does while it shows its end: the
+// window is kept at the end of the page as text comes, until the reader
+// scrolls back; it follows again once they scroll to the end, or when they
+// type (which asks for the end at the next frame).
+
+// Whether the window shows the end of the page, give or take a line.
+function at_end() {
+  const root = document.scrollingElement;
+  return root.scrollTop + root.clientHeight >= root.scrollHeight - 40;
+}
+
+export class output_follower {
+  // `content`: the element whose size changes as output comes.
+  constructor(content) {
+    this.following = true;
+    this.asked = false; // the end asked for at the next frame
+    this.scrolled_to = 0; // where the page last scrolled itself, to the end
+    addEventListener('scroll', () => {
+      if (at_end())
+        this.following = true;
+      else if (this.scrolled_back())
+        this.following = false;
+    }, { passive: true });
+    // Blocks of lines take their height once laid out, after the page has
+    // scrolled to what was the end, and so does the window when the reader
+    // resizes it: the end stays in view while the window follows.
+    new ResizeObserver(() => {
+      this.following &&= !this.scrolled_back();
+      if (this.following)
+        this.scroll_to_end();
+    }).observe(content);
+  }
+
+  // Asks for the end to be shown at the next frame, whatever the reader did.
+  ask() {
+    this.asked = true;
+  }
+
+  // At a frame, before the page changes: whether to follow the output.
+  before_frame() {
+    this.following = this.asked || (this.following && !this.scrolled_back());
+    this.asked = false;
+  }
+
+  // At a frame, once the page has changed: shows the end if following.
+  after_frame() {
+    if (this.following)
+      this.scroll_to_end();
+  }
+
+  scroll_to_end() {
+    const root = document.scrollingElement;
+    root.scrollTop = root.scrollHeight;
+    this.scrolled_to = root.scrollTop;
+  }
+
+  // Whether the reader has scrolled back from where the page put the end.
+  scrolled_back() {
+    return document.scrollingElement.scrollTop < this.scrolled_to - 1;
+  }
+}

@@ -1,0 +1,44 @@
+// Work on the page done once per animation frame, and the program's turns
+// between frames.
+
+// Runs `draw`, a function that writes to the page, at the next animation
+// frame whenever asked, once however often asked before it.
+export class frame_work {
+  constructor(draw) {
+    this.draw = draw;
+    this.requested = false;
+  }
+
+  request() {
+    if (this.requested)
+      return;
+    this.requested = true;
+    requestAnimationFrame(() => this.run_now());
+  }
+
+  // Runs the work at once, as a frame would (for what must be on the page
+  // before something that follows it).
+  run_now() {
+    this.requested = false;
+    this.draw();
+  }
+}
+
+// Resolves once the browser has drawn its next frame and handled what came
+// meanwhile: a task queued after an animation frame, which runs once the
+// frame is drawn. Yielding to a task alone would not do: Chromium puts off
+// drawing while tasks keep coming. In a hidden tab, which draws no frames,
+// a timer stands in.
+export function after_next_frame() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      clearTimeout(timer);
+      resolve();
+    };
+    const go_on = () => channel.port2.postMessage(null);
+    const timer = setTimeout(go_on, 100);
+    requestAnimationFrame(go_on);
+  });
+}
