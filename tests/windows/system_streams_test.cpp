@@ -16,6 +16,23 @@
 
 #include <windows.h>
 
+// Names in the messages of failures, where GoogleTest would show bytes.
+namespace platform {
+
+static void PrintTo(standard_stream which, std::ostream* out)
+{
+    constexpr const char* names[] = {"input", "output", "error"};
+    *out << names[static_cast<int>(which)];
+}
+
+static void PrintTo(handle_ref::kind what, std::ostream* out)
+{
+    constexpr const char* names[] = {"unknown", "disk", "pipe", "console", "other"};
+    *out << names[static_cast<int>(what)];
+}
+
+} // namespace platform
+
 namespace {
 
 using console::scan;
