@@ -28,12 +28,6 @@ DWORD standard_handle_id(standard_stream which)
     return STD_INPUT_HANDLE;
 }
 
-bool is_console(HANDLE handle)
-{
-    DWORD mode = 0;
-    return GetConsoleMode(handle, &mode) != 0;
-}
-
 // The code of the failure just seen, or `fallback` if the system gave none.
 DWORD last_error(DWORD fallback)
 {
@@ -56,7 +50,8 @@ BOOL WINAPI note_ctrl_c(DWORD type)
 
 } // namespace
 
-constinit system_handle_calls system_calls;
+constinit system_handle_calls system_handles;
+constinit system_interrupt_calls system_interrupt;
 
 DWORD system_handle_calls::read(HANDLE handle, char* buffer, DWORD size, DWORD& count)
 {
@@ -74,9 +69,28 @@ DWORD system_handle_calls::write(HANDLE handle, const char* data, DWORD size, DW
     return last_error(ERROR_WRITE_FAULT);
 }
 
+bool system_handle_calls::is_console(HANDLE handle)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
+DWORD system_handle_calls::file_type(HANDLE handle) { return GetFileType(handle); }
+
+bool system_handle_calls::bytes_waiting(HANDLE handle, DWORD& count)
+{
+    count = 0;
+    return PeekNamedPipe(handle, nullptr, 0, nullptr, &count, nullptr) != 0;
+}
+
+HANDLE system_handle_calls::standard_handle(standard_stream which)
+{
+    return GetStdHandle(standard_handle_id(which));
+}
+
 // Without an event nothing is noted, and an interrupted read counts as the
 // end of input.
-void system_handle_calls::watch_ctrl_c()
+void system_interrupt_calls::watch_ctrl_c()
 {
     if (ctrl_c_event != nullptr)
         return;
@@ -85,9 +99,9 @@ void system_handle_calls::watch_ctrl_c()
         SetConsoleCtrlHandler(note_ctrl_c, TRUE);
 }
 
-bool system_handle_calls::ctrl_c_seen() { return ctrl_c_note{ctrl_c_event}.seen(); }
+bool system_interrupt_calls::ctrl_c_seen() { return ctrl_c_note{ctrl_c_event}.seen(); }
 
-void system_handle_calls::end_for_ctrl_c() { ExitProcess(STATUS_CONTROL_C_EXIT); }
+void system_interrupt_calls::end_for_ctrl_c() { ExitProcess(STATUS_CONTROL_C_EXIT); }
 
 bool ctrl_c_note::seen() const
 {
@@ -95,23 +109,23 @@ bool ctrl_c_note::seen() const
     return event_ != nullptr && WaitForSingleObject(event_, grace_ms) == WAIT_OBJECT_0;
 }
 
-HANDLE handle_ref::get()
+HANDLE handle_ref::get(handle_calls& calls)
 {
     if (!looked_up_) {
-        handle_ = GetStdHandle(standard_handle_id(which_));
+        handle_ = calls.standard_handle(which_);
         looked_up_ = true;
     }
     return handle_;
 }
 
-handle_ref::kind handle_ref::type()
+handle_ref::kind handle_ref::type(handle_calls& calls)
 {
     if (kind_ != kind::unknown)
         return kind_;
-    HANDLE handle = get();
-    if (is_console(handle))
+    HANDLE handle = get(calls);
+    if (calls.is_console(handle))
         return kind_ = kind::console;
-    switch (GetFileType(handle)) {
+    switch (calls.file_type(handle)) {
     case FILE_TYPE_DISK:
         return kind_ = kind::disk;
     case FILE_TYPE_PIPE:
@@ -121,12 +135,12 @@ handle_ref::kind handle_ref::type()
     }
 }
 
-console_read classify_console_read(DWORD error, DWORD count, handle_calls& calls)
+console_read classify_console_read(DWORD error, DWORD count, interrupt_calls& interrupt)
 {
     if (error == ERROR_SUCCESS && count > 0)
         return console_read::bytes;
     const bool maybe_interrupted = error == ERROR_SUCCESS || error == ERROR_OPERATION_ABORTED;
-    if (maybe_interrupted && calls.ctrl_c_seen())
+    if (maybe_interrupted && interrupt.ctrl_c_seen())
         return console_read::interrupted;
     return error == ERROR_SUCCESS ? console_read::end_of_input : console_read::failed;
 }
@@ -135,22 +149,22 @@ console::transfer handle_source::read(char* buffer, std::size_t size)
 {
     if (typed_end_.ended())
         return {0, 0};
-    const bool console = handle_.type() == handle_ref::kind::console;
+    const bool console = handle_.type(*calls_) == handle_ref::kind::console;
     if (console)
-        calls_->watch_ctrl_c();
+        interrupt_->watch_ctrl_c();
     DWORD count = 0;
-    const DWORD error = calls_->read(handle_.get(), buffer, clamp(size), count);
+    const DWORD error = calls_->read(handle_.get(*calls_), buffer, clamp(size), count);
     if (error == ERROR_BROKEN_PIPE) // the writer has gone
         return {0, 0};
     if (!console)
         return {error == ERROR_SUCCESS ? count : 0, static_cast<int>(error)};
-    switch (classify_console_read(error, count, *calls_)) {
+    switch (classify_console_read(error, count, *interrupt_)) {
     case console_read::bytes:
         return {typed_end_.take(buffer, count), 0};
     case console_read::end_of_input:
         return {0, 0};
     case console_read::interrupted:
-        calls_->end_for_ctrl_c();
+        interrupt_->end_for_ctrl_c();
         return {0, ERROR_OPERATION_ABORTED};
     case console_read::failed:
         break;
@@ -160,13 +174,12 @@ console::transfer handle_source::read(char* buffer, std::size_t size)
 
 bool handle_source::ready()
 {
-    switch (handle_.type()) {
+    switch (handle_.type(*calls_)) {
     case handle_ref::kind::disk:
         return true;
     case handle_ref::kind::pipe: {
-        DWORD available = 0;
-        return PeekNamedPipe(handle_.get(), nullptr, 0, nullptr, &available, nullptr) != 0 &&
-               available > 0;
+        DWORD waiting = 0;
+        return calls_->bytes_waiting(handle_.get(*calls_), waiting) && waiting > 0;
     }
     default:
         return false;
@@ -176,7 +189,7 @@ bool handle_source::ready()
 console::transfer handle_sink::write(const char* data, std::size_t size)
 {
     DWORD count = 0;
-    const DWORD error = calls_->write(handle_.get(), data, clamp(size), count);
+    const DWORD error = calls_->write(handle_.get(*calls_), data, clamp(size), count);
     if (error != ERROR_SUCCESS)
         return {0, static_cast<int>(error)};
     if (count == 0) // nothing taken and no reason given
@@ -189,6 +202,12 @@ namespace {
 constinit handle_source standard_input{handle_ref{standard_stream::input}};
 constinit handle_sink standard_output{handle_ref{standard_stream::output}};
 constinit handle_sink standard_error{handle_ref{standard_stream::error}};
+
+// Whether the process's standard handle `which` is a console's, asked afresh.
+bool standard_is_console(standard_stream which)
+{
+    return system_handles.is_console(system_handles.standard_handle(which));
+}
 
 } // namespace
 
@@ -218,8 +237,8 @@ int close_output() { return 0; }
 // takes a line of its own (Ctrl-Z, Enter), which has already ended the line.
 bool input_end_leaves_line_open()
 {
-    return is_console(GetStdHandle(STD_OUTPUT_HANDLE)) &&
-           !is_console(GetStdHandle(STD_INPUT_HANDLE));
+    return standard_is_console(standard_stream::output) &&
+           !standard_is_console(standard_stream::input);
 }
 
 std::string_view describe_error(int code, char* buffer, std::size_t size)
@@ -233,7 +252,7 @@ std::string_view describe_error(int code, char* buffer, std::size_t size)
     const DWORD length = FormatMessageW(flags, nullptr, static_cast<DWORD>(code), 0, wide,
                                         static_cast<DWORD>(std::size(wide)), nullptr);
     const UINT code_page =
-        is_console(GetStdHandle(STD_ERROR_HANDLE)) ? GetConsoleOutputCP() : GetACP();
+        standard_is_console(standard_stream::error) ? GetConsoleOutputCP() : GetACP();
     const int bytes =
         length == 0 ? 0
                     : WideCharToMultiByte(code_page, 0, wide, static_cast<int>(length), buffer,

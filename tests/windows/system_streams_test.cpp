@@ -16,6 +16,23 @@
 
 #include <windows.h>
 
+// Names in the messages of failures, where GoogleTest would show bytes.
+namespace platform {
+
+static void PrintTo(standard_stream which, std::ostream* out)
+{
+    constexpr const char* names[] = {"input", "output", "error"};
+    *out << names[static_cast<int>(which)];
+}
+
+static void PrintTo(handle_ref::kind what, std::ostream* out)
+{
+    constexpr const char* names[] = {"unknown", "disk", "pipe", "console", "other"};
+    *out << names[static_cast<int>(what)];
+}
+
+} // namespace platform
+
 namespace {
 
 using console::scan;
@@ -80,7 +97,7 @@ TEST(handles, pipe_read_to_its_writers_end)
     EXPECT_EQ(in.error(), 0) << "a pipe whose writer has gone is not a failure";
 }
 
-TEST(handles, pipe_ready_with_bytes_file_always)
+TEST(handles, ready_pipe_with_bytes_file_always_device_never)
 {
     test_pipe pipe;
     platform::handle_source from_pipe{handle_ref{pipe.read_end}};
@@ -98,6 +115,12 @@ TEST(handles, pipe_ready_with_bytes_file_always)
     platform::handle_source from_file{handle_ref{file}};
     EXPECT_TRUE(from_file.ready()) << "an empty file, whose end a read finds at once";
     CloseHandle(file);
+
+    HANDLE device = CreateFileA("NUL", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    platform::handle_source from_device{handle_ref{device}};
+    EXPECT_FALSE(from_device.ready()) << "a device, NUL";
+    CloseHandle(device);
 }
 
 TEST(handles, write_to_a_widowed_pipe_fails)
@@ -137,51 +160,30 @@ TEST(error_texts, system_message_or_number)
     EXPECT_EQ(platform::describe_error(0x2fffffff, buffer, sizeof buffer), "error 805306367");
 }
 
-// The calls a source or sink makes, played by the test: a console whose
-// reads return what the test says, with Ctrl-C noted on the test's event by
-// a handler that runs late, and a device that takes a few bytes a write.
-class stand_in_calls final : public platform::handle_calls {
+// The Ctrl-C policy, played by the test: Ctrl-C noted on the test's event by
+// a handler that runs late, and a process that is not ended for it.
+class stand_in_interrupt final : public platform::interrupt_calls {
 public:
-    // What each read returns, in turn: bytes, or nothing with an error code.
-    struct reply {
-        std::string bytes;
-        DWORD error = ERROR_SUCCESS;
-        bool ctrl_c = false; // Ctrl-C pressed: the event is set 30 ms after the read
-    };
-
-    stand_in_calls() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~stand_in_calls()
+    stand_in_interrupt() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~stand_in_interrupt()
     {
         if (handler_.joinable())
             handler_.join();
         CloseHandle(event_);
     }
-    stand_in_calls(const stand_in_calls&) = delete;
-    stand_in_calls& operator=(const stand_in_calls&) = delete;
+    stand_in_interrupt(const stand_in_interrupt&) = delete;
+    stand_in_interrupt& operator=(const stand_in_interrupt&) = delete;
 
-    DWORD read(HANDLE /*handle*/, char* buffer, DWORD size, DWORD& count) override
+    // Ctrl-C pressed: the handler sets the event 30 ms later.
+    void press_ctrl_c()
     {
-        count = 0;
-        if (replies.empty())
-            return ERROR_HANDLE_EOF;
-        const reply next = replies.front();
-        replies.erase(replies.begin());
-        if (next.ctrl_c && !handler_.joinable())
+        if (!handler_.joinable())
             handler_ = std::thread{[this] {
                 Sleep(30);
                 SetEvent(event_);
             }};
-        count = static_cast<DWORD>(std::min<std::size_t>(next.bytes.size(), size));
-        next.bytes.copy(buffer, count);
-        return next.error;
     }
-    DWORD write(HANDLE /*handle*/, const char* data, DWORD size, DWORD& count) override
-    {
-        ++writes;
-        count = std::min<DWORD>(size, most_per_write);
-        written.append(data, count);
-        return ERROR_SUCCESS;
-    }
+
     void watch_ctrl_c() override { watching = true; }
     bool ctrl_c_seen() override
     {
@@ -190,10 +192,6 @@ public:
     }
     void end_for_ctrl_c() override { ended_for_ctrl_c = true; }
 
-    std::vector<reply> replies;
-    DWORD most_per_write = 3;
-    std::string written;
-    int writes = 0;
     bool watching = false;
     int ctrl_c_asked = 0;
     bool ended_for_ctrl_c = false;
@@ -201,6 +199,91 @@ public:
 private:
     HANDLE event_;
     std::thread handler_;
+};
+
+// One device behind one handle, played by the test: what it is, what each
+// read returns, the bytes a peek finds, and writes that take a few bytes at
+// a time. It is every standard handle of the process. Calls on any other
+// handle fail, as on an invalid handle.
+class stand_in_device final : public platform::handle_calls {
+public:
+    // What each read returns, in turn: bytes, or nothing with an error code.
+    struct reply {
+        std::string bytes;
+        DWORD error = ERROR_SUCCESS;
+        bool ctrl_c = false; // pressed during the read, on `ctrl_c_key`
+    };
+
+    stand_in_device() = default;
+    stand_in_device(const stand_in_device&) = delete;
+    stand_in_device& operator=(const stand_in_device&) = delete;
+
+    // The device's handle, which no other device has.
+    HANDLE handle() { return this; }
+
+    DWORD read(HANDLE handle, char* buffer, DWORD size, DWORD& count) override
+    {
+        count = 0;
+        if (handle != this)
+            return ERROR_INVALID_HANDLE;
+        if (replies.empty())
+            return ERROR_HANDLE_EOF;
+        const reply next = replies.front();
+        replies.erase(replies.begin());
+        if (next.ctrl_c && ctrl_c_key != nullptr)
+            ctrl_c_key->press_ctrl_c();
+        count = static_cast<DWORD>(std::min<std::size_t>(next.bytes.size(), size));
+        next.bytes.copy(buffer, count);
+        return next.error;
+    }
+    DWORD write(HANDLE handle, const char* data, DWORD size, DWORD& count) override
+    {
+        count = 0;
+        if (handle != this)
+            return ERROR_INVALID_HANDLE;
+        ++writes;
+        count = std::min<DWORD>(size, most_per_write);
+        written.append(data, count);
+        return ERROR_SUCCESS;
+    }
+    bool is_console(HANDLE handle) override
+    {
+        ++console_asked;
+        return handle == this && console;
+    }
+    DWORD file_type(HANDLE handle) override
+    {
+        ++type_asked;
+        return handle == this ? type : FILE_TYPE_UNKNOWN;
+    }
+    // A peek that fails leaves a count that means nothing.
+    bool bytes_waiting(HANDLE handle, DWORD& count) override
+    {
+        count = waiting;
+        return handle == this && peekable;
+    }
+    HANDLE standard_handle(platform::standard_stream which) override
+    {
+        looked_up.push_back(which);
+        return this;
+    }
+
+    // What the device is: a console, or not, and its file type either way,
+    // as a console has one too.
+    bool console = false;
+    DWORD type = FILE_TYPE_CHAR;
+    // What a peek finds, if it can peek.
+    bool peekable = true;
+    DWORD waiting = 0;
+    std::vector<reply> replies;
+    stand_in_interrupt* ctrl_c_key = nullptr;
+    DWORD most_per_write = 3;
+
+    std::string written;
+    int writes = 0;
+    int console_asked = 0;
+    int type_asked = 0;
+    std::vector<platform::standard_stream> looked_up;
 };
 
 // The control handler runs on a thread of its own, which may set its event
@@ -244,15 +327,11 @@ TEST(console_reads, ctrl_c_told_apart_from_end_of_input)
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << "error " << c.error << ", " << c.count << " bytes, Ctrl-C " << c.ctrl_c);
-        stand_in_calls calls;
-        if (c.ctrl_c) { // a read that sets the event, late
-            calls.replies.push_back({"", ERROR_SUCCESS, true});
-            DWORD ignored = 0;
-            char byte = 0;
-            calls.read(nullptr, &byte, 1, ignored);
-        }
-        EXPECT_EQ(platform::classify_console_read(c.error, c.count, calls), c.result);
-        EXPECT_EQ(calls.ctrl_c_asked > 0, c.asks);
+        stand_in_interrupt interrupt;
+        if (c.ctrl_c)
+            interrupt.press_ctrl_c();
+        EXPECT_EQ(platform::classify_console_read(c.error, c.count, interrupt), c.result);
+        EXPECT_EQ(interrupt.ctrl_c_asked > 0, c.asks);
     }
 }
 
@@ -261,7 +340,7 @@ TEST(console_reads, ctrl_c_told_apart_from_end_of_input)
 // process (here the stand-in only notes it) and is never the end of input.
 TEST(console_reads, ctrl_c_ends_the_process_and_never_the_input)
 {
-    using reply = stand_in_calls::reply;
+    using reply = stand_in_device::reply;
     const struct {
         const char* name;
         std::vector<reply> replies;
@@ -285,25 +364,172 @@ TEST(console_reads, ctrl_c_ends_the_process_and_never_the_input)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        stand_in_calls calls;
-        calls.replies = c.replies;
-        platform::handle_source source{handle_ref{nullptr, handle_ref::kind::console}, calls};
+        stand_in_interrupt interrupt;
+        stand_in_device console;
+        console.console = true;
+        console.replies = c.replies;
+        console.ctrl_c_key = &interrupt;
+        platform::handle_source source{handle_ref{console.handle()}, console, interrupt};
         std::string delivered;
         console::transfer got{};
         char buffer[64];
         while ((got = source.read(buffer, sizeof buffer)).count > 0)
             delivered.append(buffer, got.count);
         EXPECT_EQ(delivered, c.delivered);
-        EXPECT_EQ(calls.ended_for_ctrl_c, c.ends_for_ctrl_c);
+        EXPECT_EQ(interrupt.ended_for_ctrl_c, c.ends_for_ctrl_c);
         EXPECT_EQ(got.error, c.error);
-        EXPECT_TRUE(calls.watching) << "Ctrl-C was not watched for";
+        EXPECT_TRUE(interrupt.watching) << "Ctrl-C was not watched for";
     }
+}
+
+// Ctrl-C and Ctrl-Z are a console's: a pipe's reads give every byte, and
+// an empty read is the end of input even if Ctrl-C was pressed meanwhile.
+TEST(console_reads, pipe_reads_leave_ctrl_c_alone)
+{
+    stand_in_interrupt interrupt;
+    stand_in_device pipe;
+    pipe.type = FILE_TYPE_PIPE;
+    pipe.replies = {{"12\r\n\x1a\r\n"}, {"", ERROR_SUCCESS, true}};
+    pipe.ctrl_c_key = &interrupt;
+    platform::handle_source source{handle_ref{pipe.handle()}, pipe, interrupt};
+    std::string delivered;
+    console::transfer got{};
+    char buffer[64];
+    while ((got = source.read(buffer, sizeof buffer)).count > 0)
+        delivered.append(buffer, got.count);
+    EXPECT_EQ(delivered, "12\r\n\x1a\r\n");
+    EXPECT_EQ(got.error, 0);
+    EXPECT_FALSE(interrupt.watching) << "a control handler set for a pipe";
+    EXPECT_EQ(interrupt.ctrl_c_asked, 0);
+    EXPECT_FALSE(interrupt.ended_for_ctrl_c);
+}
+
+// What a handle is: a console whatever its file type says, else its file
+// type.
+TEST(handle_kinds, console_before_file_type)
+{
+    using kind = handle_ref::kind;
+    const struct {
+        const char* name;
+        bool console;
+        DWORD type;
+        kind result;
+    } cases[] = {
+        {"a console", true, FILE_TYPE_CHAR, kind::console},
+        {"a console whose file type is a pipe's", true, FILE_TYPE_PIPE, kind::console},
+        {"a console whose file type is a disk's", true, FILE_TYPE_DISK, kind::console},
+        {"a disk file", false, FILE_TYPE_DISK, kind::disk},
+        {"a pipe", false, FILE_TYPE_PIPE, kind::pipe},
+        {"another device", false, FILE_TYPE_CHAR, kind::other},
+        {"a remote file", false, FILE_TYPE_REMOTE, kind::other},
+        {"a type not known", false, FILE_TYPE_UNKNOWN, kind::other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stand_in_device device;
+        device.console = c.console;
+        device.type = c.type;
+        handle_ref handle{device.handle()};
+        EXPECT_EQ(handle.type(device), c.result);
+    }
+}
+
+// Whether a read would return at once: a disk file always, a pipe with
+// bytes in it; never a console, an empty pipe, a pipe that cannot be peeked
+// into or another device.
+TEST(handle_kinds, ready_for_disk_files_and_pipes_with_bytes)
+{
+    const struct {
+        const char* name;
+        bool console;
+        DWORD type;
+        bool peekable;
+        DWORD waiting;
+        bool ready;
+    } cases[] = {
+        {"a disk file", false, FILE_TYPE_DISK, false, 0, true},
+        {"a pipe with bytes", false, FILE_TYPE_PIPE, true, 5, true},
+        {"a pipe with one byte", false, FILE_TYPE_PIPE, true, 1, true},
+        {"an empty pipe", false, FILE_TYPE_PIPE, true, 0, false},
+        {"a pipe whose peek fails", false, FILE_TYPE_PIPE, false, 5, false},
+        {"a console with keys typed ahead", true, FILE_TYPE_CHAR, true, 5, false},
+        {"a console whose file type is a pipe's", true, FILE_TYPE_PIPE, true, 5, false},
+        {"another device", false, FILE_TYPE_CHAR, true, 5, false},
+        {"a type not known", false, FILE_TYPE_UNKNOWN, true, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stand_in_device device;
+        device.console = c.console;
+        device.type = c.type;
+        device.peekable = c.peekable;
+        device.waiting = c.waiting;
+        platform::handle_source source{handle_ref{device.handle()}, device};
+        EXPECT_EQ(source.ready(), c.ready);
+        EXPECT_EQ(source.ready(), c.ready) << "asked again";
+    }
+}
+
+// A standard handle is looked up at first use and what it is at the first
+// question: later reads, writes and questions ask the system nothing more.
+// A handle of the caller's is never looked up.
+TEST(handle_kinds, looked_up_once)
+{
+    using platform::standard_stream;
+    const struct {
+        const char* name;
+        bool console;
+        DWORD type;
+        int types_asked; // of the file type, once the console has said no
+    } devices[] = {
+        {"a console", true, FILE_TYPE_CHAR, 0},
+        {"a pipe", false, FILE_TYPE_PIPE, 1},
+    };
+    for (const auto& d : devices) {
+        SCOPED_TRACE(d.name);
+        stand_in_interrupt interrupt;
+        stand_in_device device;
+        device.console = d.console;
+        device.type = d.type;
+        device.replies = {{"1"}, {"2"}, {"3"}};
+        platform::handle_source input{handle_ref{standard_stream::input}, device, interrupt};
+        std::string delivered;
+        char byte = 0;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(input.ready());
+            const console::transfer got = input.read(&byte, 1);
+            EXPECT_EQ(got.error, 0);
+            delivered.append(&byte, got.count);
+        }
+        EXPECT_EQ(delivered, "123");
+        EXPECT_EQ(device.looked_up, std::vector{standard_stream::input});
+        EXPECT_EQ(device.console_asked, 1);
+        EXPECT_EQ(device.type_asked, d.types_asked);
+        EXPECT_EQ(interrupt.watching, d.console);
+    }
+
+    for (const standard_stream which : {standard_stream::output, standard_stream::error}) {
+        stand_in_device device;
+        platform::handle_sink sink{handle_ref{which}, device};
+        EXPECT_EQ(sink.write("abc", 3).count, 3U);
+        EXPECT_EQ(sink.write("def", 3).count, 3U);
+        EXPECT_EQ(device.written, "abcdef");
+        EXPECT_EQ(device.looked_up, std::vector{which});
+    }
+
+    stand_in_device device;
+    device.type = FILE_TYPE_DISK;
+    platform::handle_source source{handle_ref{device.handle()}, device};
+    EXPECT_TRUE(source.ready());
+    platform::handle_sink sink{handle_ref{device.handle()}, device};
+    EXPECT_EQ(sink.write("x", 1).count, 1U);
+    EXPECT_TRUE(device.looked_up.empty()) << "a handle of the caller's looked up";
 }
 
 TEST(handles, short_writes_are_resumed)
 {
-    stand_in_calls device;
-    platform::handle_sink sink{handle_ref{nullptr, handle_ref::kind::other}, device};
+    stand_in_device device;
+    platform::handle_sink sink{handle_ref{device.handle()}, device};
     char buffer[64];
     console::writer out{sink, buffer, sizeof buffer};
     const std::string text = "Istruzione 1: 8\nIstruzione 2: 14\n";
@@ -313,27 +539,35 @@ TEST(handles, short_writes_are_resumed)
     EXPECT_EQ(device.writes, static_cast<int>((text.size() + 2) / 3));
 }
 
-// Sets the process's standard handles for a test, and restores them.
-class standard_handles {
+// Sets one of the process's standard handles for a test, and restores it.
+class swapped_standard_handle {
 public:
-    standard_handles(HANDLE input, HANDLE output)
-        : input_(GetStdHandle(STD_INPUT_HANDLE)), output_(GetStdHandle(STD_OUTPUT_HANDLE))
+    swapped_standard_handle(DWORD which, HANDLE handle) : which_(which), saved_(GetStdHandle(which))
     {
-        SetStdHandle(STD_INPUT_HANDLE, input);
-        SetStdHandle(STD_OUTPUT_HANDLE, output);
+        SetStdHandle(which, handle);
     }
-    ~standard_handles()
-    {
-        SetStdHandle(STD_INPUT_HANDLE, input_);
-        SetStdHandle(STD_OUTPUT_HANDLE, output_);
-    }
-    standard_handles(const standard_handles&) = delete;
-    standard_handles& operator=(const standard_handles&) = delete;
+    ~swapped_standard_handle() { SetStdHandle(which_, saved_); }
+    swapped_standard_handle(const swapped_standard_handle&) = delete;
+    swapped_standard_handle& operator=(const swapped_standard_handle&) = delete;
 
 private:
-    HANDLE input_;
-    HANDLE output_;
+    DWORD which_;
+    HANDLE saved_;
 };
+
+// The system's standard handles, each the one its stream names.
+TEST(handles, standard_handles_of_the_process)
+{
+    using platform::standard_stream;
+    test_pipe first;
+    test_pipe second;
+    const swapped_standard_handle input{STD_INPUT_HANDLE, first.read_end};
+    const swapped_standard_handle output{STD_OUTPUT_HANDLE, first.write_end};
+    const swapped_standard_handle error{STD_ERROR_HANDLE, second.write_end};
+    EXPECT_EQ(platform::system_handles.standard_handle(standard_stream::input), first.read_end);
+    EXPECT_EQ(platform::system_handles.standard_handle(standard_stream::output), first.write_end);
+    EXPECT_EQ(platform::system_handles.standard_handle(standard_stream::error), second.write_end);
+}
 
 // A handle to the console's input or output buffer, closed with the test.
 class console_handle {
@@ -384,7 +618,8 @@ TEST(console_line, left_open_for_output_there_input_elsewhere)
         {"pipe to pipe", pipe.read_end, pipe.write_end, false},
     };
     for (const auto& c : cases) {
-        const standard_handles swapped{c.input, c.output};
+        const swapped_standard_handle input{STD_INPUT_HANDLE, c.input};
+        const swapped_standard_handle output{STD_OUTPUT_HANDLE, c.output};
         EXPECT_EQ(platform::input_end_leaves_line_open(), c.open) << c.name;
     }
 }
