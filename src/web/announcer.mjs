@@ -20,10 +20,12 @@ export class screen_reader {
     this.field = field;
     this.recent = new recent_output(told_lines, told_chars);
     this.since_read = ''; // output since the program last read, for the prompt's name
+    this.notes = []; // told before the output at the next wait
   }
 
   // A new run: nothing heard yet, and the field's name before any prompt.
   start() {
+    this.notes = [];
     this.recent.clear();
     this.since_read = '';
     this.live_region.replaceChildren();
@@ -40,6 +42,12 @@ export class screen_reader {
   // The program has taken input: what it prints next answers another prompt.
   took_input() {
     this.since_read = '';
+  }
+
+  // A note the page adds of its own, such as a reply refused: told before
+  // the output at the next wait.
+  note(text) {
+    this.notes.push(text);
   }
 
   // A reply typed: what was told has been heard, and what comes next is
@@ -63,7 +71,8 @@ export class screen_reader {
     if (prompt_read_by_focus)
       text = text.slice(0, text.length - (this.since_read.length -
                                           prompt_start(this.since_read)));
-    this.tell(text, this.recent.cut);
+    this.tell(text, this.recent.cut, this.notes);
+    this.notes = [];
     this.recent.clear();
   }
 
@@ -74,11 +83,13 @@ export class screen_reader {
   }
 
   // Puts `text`, a line to an element, in the live region, in place of what
-  // it held; with a note first when earlier lines were left out.
-  tell(text, cut) {
+  // it held; with a note first when earlier lines were left out, and
+  // `notes` before all.
+  tell(text, cut, notes = []) {
     const lines = text.split('\n').filter((line) => line.trim() !== '');
     if (cut && lines.length > 0)
       lines.unshift('Righe precedenti omesse.');
+    lines.unshift(...notes.slice(-3));
     this.live_region.replaceChildren(...lines.map((line) => {
       const element = document.createElement('div');
       element.textContent = line;

@@ -8,8 +8,10 @@ import { screen_reader } from './announcer.mjs';
 import { controls } from './controls.mjs';
 import { output_follower } from './follow.mjs';
 import { frame_work } from './frames.mjs';
+import { inflate } from './inflate.mjs';
 import { page_console } from './page_console.mjs';
-import { step_recorder } from './steps_model.mjs';
+import { refusal_text, step_recorder } from './steps_model.mjs';
+import { steps_view } from './steps_view.mjs';
 import { transcript_view } from './transcript_view.mjs';
 import { run_wasi_program } from './wasi_host.mjs';
 
@@ -27,8 +29,9 @@ const element = (id) => document.getElementById(id);
 const field = element('reply');
 const status = element('status');
 
-const module_promise = WebAssembly.compile(Uint8Array.from(
-  atob(element('program').textContent.trim()), (c) => c.charCodeAt(0)));
+// The program, carried in the page as raw DEFLATE data in base64.
+const module_promise = (async () => WebAssembly.compile(inflate(Uint8Array.from(
+  atob(element('program').textContent.trim()), (c) => c.charCodeAt(0)))))();
 
 const transcript = new transcript_view({
   transcript: element('transcript'), last_line: element('last-line'), field,
@@ -37,7 +40,11 @@ const transcript = new transcript_view({
 const follower = new output_follower(element('transcript'));
 const reader = new screen_reader({ live_region: element('announcer'), field });
 
-// The run in progress: its console, and whether its wait has been told.
+// Of a run, the cycles kept for the step view.
+const cycles_kept = 1000;
+
+// The run in progress: its console, whether its wait has been told, and
+// the recorder of its steps.
 let run = null;
 
 const frame = new frame_work(() => {
@@ -45,8 +52,19 @@ const frame = new frame_work(() => {
   transcript.draw();
   if (run !== null && run.console.is_waiting && !run.told)
     tell_wait(run);
+  steps.draw(run === null || run.console.is_waiting);
   follower.after_frame();
 });
+const steps = new steps_view(frame);
+
+// A reply the program refused, said next to the reply field and told with
+// the next prompt; gone once the next line is typed.
+const refusal = element('refusal');
+function refused(what) {
+  refusal.textContent = refusal_text(what);
+  refusal.hidden = false;
+  reader.note(refusal.textContent);
+}
 
 // Names the reply field after the prompt it answers, and tells a screen
 // reader what the program printed since the last reply. At the first wait
@@ -88,6 +106,7 @@ const session = {
     if (run === null)
       return;
     reader.typed();
+    refusal.hidden = true;
     transcript.show(text);
     follower.ask();
     frame.request();
@@ -122,9 +141,13 @@ async function start() {
   reader.start();
   show_controls(true);
   field.value = '';
+  refusal.hidden = true;
+  const recorder = new step_recorder({ keep: cycles_kept, on_cycle: () => steps.cycle_done(),
+                                       on_refused: refused });
   const this_run = { console: new page_console(run_events, console_options), told: false,
-                     first_wait: true, steps: new step_recorder() };
+                     first_wait: true, steps: recorder };
   run = this_run;
+  steps.start(recorder);
   follower.ask();
   frame.request();
   let exit_status;

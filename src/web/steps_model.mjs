@@ -278,38 +278,167 @@ export function address_text(cell) {
   return `0x${cell.toString(16)}`;
 }
 
-// The instructions of `cycle` with the values the program used and printed:
-// [first, second], each { text, result } or null while its calls are not
-// all known. K − 1 is written out as a number.
+const minus = '\u2212'; // −, as in the explanation
+const times = '\u00d7'; // ×
+
+// A number as the page writes it: with the minus sign of the explanation.
+export function number_text(value) {
+  return value < 0 ? `${minus}${-value}` : `${value}`;
+}
+
+// K − 1 as the program computes it, in 32-bit arithmetic.
+function k_minus_1(cycle) {
+  return (cycle.k - 1) | 0;
+}
+
+// Whether `cycle` has what its instructions need: K, and the calls of c.
+function complete(cycle) {
+  return cycle.k !== null && cycle.calls[0].length === 1 && cycle.calls[1].length === 2;
+}
+
+// The instructions of `cycle` as written, then with the values the program
+// used: [first, second], each { code, values, result } (`result` null until
+// printed), or null while its values are not all known.
 export function instructions(cycle) {
   const [first, second] = cycle.calls;
   const k = cycle.k;
   return [
-    first.length === 1 && k !== null ? {
-      text: `c(&B) × K = ${first[0].after} × ${k}`,
+    k !== null && first.length === 1 ? {
+      code: `c(&B) ${times} K`,
+      values: `${number_text(first[0].after)} ${times} ${number_text(k)}`,
       result: cycle.results[0],
     } : null,
-    second.length === 2 && k !== null ? {
-      text: `c(&B) + (K − 1) × c(&B) = ${second[0].after} + ${(k - 1) | 0} × ${second[1].after}`,
+    k !== null && second.length === 2 ? {
+      code: `c(&B) + (K ${minus} 1) ${times} c(&B)`,
+      values: `${number_text(second[0].after)} + ${number_text(k_minus_1(cycle))} ${times} ` +
+              `${number_text(second[1].after)}`,
       result: cycle.results[1],
     } : null,
   ];
 }
 
 // What the two instructions of `cycle` would give, in the program's 32-bit
-// arithmetic: the second with its two calls in the other order (the later
-// call's value as the addend), and both if c returned twice its argument
-// without changing B (every call then gives what the first call of each
-// instruction gave). Null while the cycle's calls are not all known.
+// arithmetic, each { values, result }: the second with its two calls in the
+// other order (the later call's value as the addend), and both if c
+// returned twice its argument without changing B (every call of an
+// instruction then gives what its first call gave). Null while the cycle's
+// values are not all known.
 export function what_ifs(cycle) {
-  const [first, second] = cycle.calls;
-  const k = cycle.k;
-  if (first.length !== 1 || second.length !== 2 || k === null)
+  if (!complete(cycle))
     return null;
-  const k_minus_1 = (k - 1) | 0;
-  const doubled = second[0].after;
+  const [[first], [earlier, later]] = cycle.calls;
+  const k = cycle.k;
+  const factor = k_minus_1(cycle);
+  const sum = (addend, multiplied) => ({
+    values: `${number_text(addend)} + ${number_text(factor)} ${times} ${number_text(multiplied)}`,
+    result: (addend + Math.imul(factor, multiplied)) | 0,
+  });
   return {
-    other_order: (second[1].after + Math.imul(k_minus_1, second[0].after)) | 0,
-    no_side_effect: [Math.imul(first[0].after, k), (doubled + Math.imul(k_minus_1, doubled)) | 0],
+    other_order: sum(later.after, earlier.after),
+    no_side_effect: [
+      { values: `${number_text(first.after)} ${times} ${number_text(k)}`,
+        result: Math.imul(first.after, k) },
+      sum(earlier.after, earlier.after),
+    ],
   };
+}
+
+const ordinals = ['prima', 'seconda', 'terza', 'quarta'];
+
+// One step of `cycle` told in a sentence; `steps` are the cycle's steps
+// (cycle_steps) and `index` the step's place among them.
+export function step_text(cycle, steps, index) {
+  const step = steps[index];
+  const instruction = `Istruzione ${step.instruction + 1}`;
+  switch (step.kind) {
+  case 'reply':
+    if (step.question === question.B)
+      return `Letta la risposta per B: number1 = ${number_text(step.value)}.`;
+    if (step.question === question.K)
+      return `Letta la risposta per K: number2 = ${number_text(step.value)}.`;
+    return step.value === 1 ? 'Letta la risposta 1 a «Continuo»: un altro ciclo.'
+      : `Letta la risposta ${number_text(step.value)} a «Continuo»: il programma termina.`;
+  case 'reset':
+    return step.instruction === 0
+      ? `${instruction}: B = number1, quindi B vale ${number_text(step.value)}.`
+      : `${instruction}: B = number1, quindi B torna a ${number_text(step.value)}.`;
+  case 'call': {
+    const calls = cycle.calls[step.instruction];
+    const which = calls.length === 1 ? 'c(&B)' : `${ordinals[step.call] ?? `${step.call + 1}ª`} c(&B)`;
+    const earlier = step.call > 0 ? calls[step.call - 1] : null;
+    const seen = earlier !== null && earlier.after === step.before
+      ? `, il valore lasciato dalla ${ordinals[step.call - 1] ?? 'precedente'} chiamata` : '';
+    return `${instruction}, ${which}: legge ${number_text(step.before)} in B ` +
+           `(${address_text(step.cell)})${seen}, vi scrive ${number_text(step.after)} ` +
+           `e restituisce ${number_text(step.after)}.`;
+  }
+  default: {
+    const written = instructions(cycle)[step.instruction];
+    const values = written === null ? '' : `${written.values} = `;
+    return `${instruction}: ${values}${number_text(step.value)}, stampato.`;
+  }
+  }
+}
+
+// The instruction evaluated at step `index` of `steps`, as parts of text
+// ({ text, current }) from its code to its result: the call of c made at
+// this step, marked as current, with the value it returned; each call made
+// before it replaced by its value; and at the result, the values used.
+// Null at a reply.
+export function expression_at(cycle, steps, index) {
+  const step = steps[index];
+  if (step.kind === 'reply')
+    return null;
+  const written = instructions(cycle)[step.instruction];
+  if (step.kind === 'result' && written !== null)
+    return [{ text: `${written.values} = ${number_text(step.value)}`, current: false }];
+  const calls = cycle.calls[step.instruction];
+  const made = step.kind === 'call' ? step.call + 1 : 0;
+  const call = (i) => {
+    if (i === made - 1)
+      return { text: `c(&B) → ${number_text(calls[i].after)}`, current: true };
+    return { text: i < made ? number_text(calls[i].after) : 'c(&B)', current: false };
+  };
+  if (step.instruction === 0)
+    return [call(0), { text: ` ${times} K`, current: false }];
+  return [call(0), { text: ` + (K ${minus} 1) ${times} `, current: false }, call(1)];
+}
+
+// The cells at step `index` of `steps`, as the program had them: number1,
+// number2 and B, each { name, cell, value } (value null before it is set,
+// cell null while unknown), with `changed` on the one this step wrote and
+// `was`, its value before (null if it had none).
+export function cells_at(cycle, steps, index) {
+  const cells = {
+    number1: { name: 'number1', cell: cycle.b_cell, value: null, changed: false, was: null },
+    number2: { name: 'number2', cell: cycle.k_cell, value: null, changed: false, was: null },
+    B: { name: 'B', cell: cycle.calls.flat()[0]?.cell ?? null, value: null, changed: false,
+         was: null },
+  };
+  steps.slice(0, index + 1).forEach((step, i) => {
+    const now = i === index;
+    let written = null;
+    if (step.kind === 'reply' && step.question === question.B)
+      written = cells.number1;
+    else if (step.kind === 'reply' && step.question === question.K)
+      written = cells.number2;
+    else if (step.kind === 'reset' || step.kind === 'call')
+      written = cells.B;
+    if (written === null)
+      return;
+    if (now)
+      written.was = written.value;
+    written.value = step.kind === 'call' ? step.after : step.value;
+    written.changed = now;
+  });
+  return [cells.number1, cells.number2, cells.B];
+}
+
+// What the page says of a reply the program refused, { text, cut } as the
+// recorder tells it.
+export function refusal_text({ text, cut }) {
+  const shown = `«${text}${cut ? '…' : ''}»`;
+  if (/^[+-]?\d+$/.test(text) && !cut)
+    return `${shown} è fuori dagli interi da ${minus}2147483648 a 2147483647: la domanda si ripete.`;
+  return `${shown} non è un numero intero: la domanda si ripete.`;
 }

@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 
+import { inflate } from '../../src/web/inflate.mjs';
 import { project } from './support/paths.mjs';
 
 const scratch = mkdtempSync(join(tmpdir(), 'raddoppio-build-'));
@@ -52,7 +53,9 @@ describe('the page as written', () => {
                           `style-src ${sha256(styles[0])}`, "base-uri 'none'",
                           "form-action 'none'"].join('; '));
     assert.ok(page.includes('<footer>raddoppio 9.8.7</footer>'), 'no version at the foot');
-    assert.ok(page.includes(`id="program">${readFileSync(program).toString('base64')}<`));
+    const carried = page.match(/id="program">([A-Za-z0-9+/=]*)</)?.[1];
+    assert.deepEqual(inflate(Buffer.from(carried ?? '', 'base64')), new Uint8Array(readFileSync(program)),
+                     'the program, inflated, is not the one built');
   });
 
   it('keeps each module in its own scope, and text in it from ending the script', () => {

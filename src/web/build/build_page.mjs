@@ -1,6 +1,7 @@
 // Writes the page: page.html with its style inline, its script (page.mjs
 // and the modules it imports, bundled and minified by esbuild) inline, and
-// the program, a WASI module instrumented by Asyncify, in it as base64. The
+// the program, a WASI module instrumented by Asyncify, in it as raw DEFLATE
+// data in base64 (inflate.mjs reads it: a third of the size). The
 // Content-Security-Policy allows exactly that script and that style, by
 // their hashes, and the compiling of WebAssembly.
 //
@@ -11,6 +12,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import process from 'node:process';
 import { fileURLToPath } from 'node:url';
+import { constants, deflateRawSync } from 'node:zlib';
 
 const here = dirname(dirname(fileURLToPath(import.meta.url))); // the page's sources
 const [esbuild, program, version, output] = process.argv.slice(2);
@@ -52,6 +54,8 @@ const page = readFileSync(join(here, 'page.html'), 'utf8')
   .replace('@CSP@', () => policy)
   .replace('@STYLE@', () => style)
   .replace('@VERSION@', () => version)
-  .replace('@PROGRAM@', () => readFileSync(program).toString('base64'))
+  .replace('@PROGRAM@', () => deflateRawSync(readFileSync(program), {
+    level: constants.Z_BEST_COMPRESSION,
+  }).toString('base64'))
   .replace('@SCRIPT@', () => script);
 writeFileSync(output, page);

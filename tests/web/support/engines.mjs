@@ -264,6 +264,15 @@ class webkit_browser {
   }
 }
 
+// WebDriver's key for a key named as KeyboardEvent.key names it
+// ('ArrowRight' is Key.ARROW_RIGHT).
+function webdriver_key(name) {
+  const key = Key[name.replace(/([a-z])([A-Z])/g, '$1_$2').toUpperCase()];
+  if (key === undefined)
+    throw new Error(`no WebDriver key for ${name}`);
+  return key;
+}
+
 class webkit_page {
   constructor(driver, frame) {
     this.engine = 'webkit';
@@ -287,12 +296,12 @@ class webkit_page {
   }
 
   key(name) {
-    return this.driver.actions().sendKeys(Key[name.toUpperCase()]).perform();
+    return this.driver.actions().sendKeys(webdriver_key(name)).perform();
   }
 
   // WebDriver sends no key repeats: the presses come one after the other.
   hold(name, repeats) {
-    return this.driver.actions().sendKeys(...Array(repeats + 1).fill(Key[name.toUpperCase()]))
+    return this.driver.actions().sendKeys(...Array(repeats + 1).fill(webdriver_key(name)))
       .perform();
   }
 

@@ -1,0 +1,280 @@
+// The step view: a cycle of the run as the program made it, one step at a
+// time (the cells with their addresses and values, the instruction being
+// evaluated, each step in words), the two instructions written out with
+// their values, the what-ifs, and the table of the cycles kept, from which
+// any can be opened. It writes to the page only at a frame, and only while
+// it is open; the step moved to is told to a screen reader.
+
+import { address_text, cells_at, cycle_steps, expression_at, instructions, number_text,
+         step_text, what_ifs } from './steps_model.mjs';
+
+const element = (id) => document.getElementById(id);
+
+// An element `tag` holding `text`, with `class_name` if given.
+function text_element(tag, text, class_name) {
+  const made = document.createElement(tag);
+  made.textContent = text;
+  if (class_name !== undefined)
+    made.className = class_name;
+  return made;
+}
+
+export class steps_view {
+  // `frame`: the page's frame work (frames.mjs), asked for when the view
+  // has something to draw.
+  constructor(frame) {
+    this.frame = frame;
+    this.details = element('steps');
+    this.count_label = element('steps-count');
+    this.empty = element('steps-empty');
+    this.view = element('cycle-view');
+    this.title = element('cycle-title');
+    this.written = element('cycle-instructions');
+    this.cells = element('cells').tBodies[0];
+    this.cells_caption = element('cells-caption');
+    this.expression = element('expression');
+    this.list = element('step-list');
+    this.what_ifs = element('what-ifs');
+    this.table_box = element('cycles-box');
+    this.table = element('cycles').tBodies[0];
+    this.table_note = element('cycles-note');
+    this.told = element('step-told');
+
+    this.recorder = null; // of the run shown
+    this.cycle = null; // the cycle shown
+    this.steps = [];
+    this.step = 0;
+    this.pinned = false; // a cycle chosen by the reader, kept when others come
+    this.changed = false; // cycles came since the view was drawn
+    this.table_changed = false;
+    this.drawn_rows = []; // the cycles in the table, oldest first
+
+    this.details.addEventListener('toggle', () => {
+      if (this.details.open)
+        this.request(true);
+    });
+    const moves = { 'step-first': () => 0, 'step-back': () => this.step - 1,
+                    'step-next': () => this.step + 1, 'step-last': () => this.steps.length - 1 };
+    for (const [id, to] of Object.entries(moves))
+      element(id).addEventListener('click', () => this.move_to(to()));
+    this.view.addEventListener('keydown', (event) => this.key(event));
+    this.table.addEventListener('click', (event) => {
+      const button = event.target.closest('button[data-cycle]');
+      if (button !== null)
+        this.open_cycle(Number(button.dataset.cycle));
+    });
+  }
+
+  // A new run: its cycles replace those shown.
+  start(recorder) {
+    this.recorder = recorder;
+    this.cycle = null;
+    this.pinned = false;
+    this.table.replaceChildren();
+    this.drawn_rows = [];
+    this.request(true);
+  }
+
+  // A cycle of the run came, or its continue reply did: drawn at the next
+  // frame at which the program waits or the run ends (see draw()).
+  cycle_done() {
+    this.changed = true;
+    this.table_changed = true;
+  }
+
+  // Asks for a frame; with `now`, even while the program runs.
+  request(now) {
+    if (now)
+      this.changed = true;
+    this.frame.request();
+  }
+
+  // At a frame: brings the view up to date if it is open. While the program
+  // runs through replies typed ahead, only the count changes; the rest is
+  // drawn once it waits or ends (`settled`).
+  draw(settled) {
+    const recorder = this.recorder;
+    if (recorder === null)
+      return;
+    this.count_label.textContent = recorder.count === 0 ? ''
+      : ` (${recorder.count === 1 ? '1 ciclo' : `${recorder.count} cicli`})`;
+    if (!this.details.open || !(settled || this.cycle === null) || !this.changed)
+      return;
+    this.changed = false;
+    if (!this.pinned) {
+      const latest = recorder.kept().at(-1) ?? null;
+      if (latest !== null && latest.results[1] !== null && latest !== this.cycle)
+        this.show_cycle(latest, 0);
+      else if (latest === this.cycle && latest !== null)
+        this.show_cycle(latest, this.step);
+    }
+    if (this.table_changed || this.drawn_rows.length === 0) {
+      this.table_changed = false;
+      this.draw_table();
+    }
+  }
+
+  open_cycle(number) {
+    const cycle = this.recorder?.kept().find((kept) => kept.number === number);
+    if (cycle === undefined)
+      return;
+    this.pinned = cycle !== this.recorder.kept().at(-1);
+    this.show_cycle(cycle, 0);
+    this.tell();
+    element('step-next').focus();
+  }
+
+  key(event) {
+    if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey)
+      return;
+    const moves = { ArrowLeft: this.step - 1, ArrowRight: this.step + 1, Home: 0,
+                    End: this.steps.length - 1 };
+    if (!(event.key in moves) || event.target.closest('input'))
+      return;
+    event.preventDefault();
+    this.move_to(moves[event.key]);
+  }
+
+  move_to(step) {
+    if (this.cycle === null)
+      return;
+    const to = Math.max(0, Math.min(this.steps.length - 1, step));
+    this.show_step(to);
+    this.tell();
+  }
+
+  // Tells a screen reader the step moved to, politely, in place of the last.
+  tell() {
+    this.told.textContent = `Passo ${this.step + 1} di ${this.steps.length}. ` +
+                            step_text(this.cycle, this.steps, this.step);
+  }
+
+  // Shows `cycle`, at step `step`.
+  show_cycle(cycle, step) {
+    this.cycle = cycle;
+    this.steps = cycle_steps(cycle);
+    this.empty.hidden = true;
+    this.view.hidden = false;
+    this.title.textContent = `Ciclo ${cycle.number}: B = ${number_text(cycle.b)}, ` +
+                             `K = ${cycle.k === null ? '?' : number_text(cycle.k)}`;
+    this.draw_instructions();
+    this.list.replaceChildren(...this.steps.map((_, i) =>
+      text_element('li', step_text(cycle, this.steps, i))));
+    this.show_step(Math.min(step, this.steps.length - 1));
+  }
+
+  // The two instructions written out, and the what-ifs.
+  draw_instructions() {
+    const rows = [];
+    instructions(this.cycle).forEach((written, i) => {
+      if (written === null)
+        return;
+      // Lines break only between the code, its values and its result.
+      const line = document.createElement('dd');
+      line.append(text_element('span', written.code), ' ',
+                  text_element('span', `= ${written.values}`));
+      if (written.result !== null)
+        line.append(' ', text_element('span', `= ${number_text(written.result)}`));
+      rows.push(text_element('dt', `Istruzione ${i + 1}`), line);
+    });
+    this.written.replaceChildren(...rows);
+    const ifs = what_ifs(this.cycle);
+    if (ifs === null) {
+      this.what_ifs.replaceChildren();
+      return;
+    }
+    const [first, second] = ifs.no_side_effect;
+    this.what_ifs.replaceChildren(
+      text_element('li', 'Se le due chiamate dell’istruzione 2 fossero fatte nell’altro ordine ' +
+                   `(prima quella a destra): ${ifs.other_order.values} = ` +
+                   `${number_text(ifs.other_order.result)}.`),
+      text_element('li', 'Se c restituisse il doppio senza cambiare B: istruzione 1 = ' +
+                   `${first.values} = ${number_text(first.result)}; istruzione 2 = ` +
+                   `${second.values} = ${number_text(second.result)}.`));
+  }
+
+  // Moves the marks to step `step`: the list's current item, the cells as
+  // they were then, and the instruction as far as it was evaluated.
+  show_step(step) {
+    this.step = step;
+    [...this.list.children].forEach((item, i) => {
+      if (i === step)
+        item.setAttribute('aria-current', 'step');
+      else
+        item.removeAttribute('aria-current');
+    });
+    this.cells_caption.textContent = `Le celle al passo ${step + 1} di ${this.steps.length}`;
+    this.cells.replaceChildren(...cells_at(this.cycle, this.steps, step).map((cell) => {
+      const row = document.createElement('tr');
+      if (cell.name === 'B')
+        row.className = 'doubled';
+      if (cell.changed)
+        row.classList.add('changed');
+      const name = text_element('th', cell.name);
+      name.scope = 'row';
+      const value = text_element('td', cell.value === null ? '–' : number_text(cell.value));
+      if (cell.changed && cell.was !== null && cell.was !== cell.value)
+        value.append(text_element('span', ` (era ${number_text(cell.was)})`, 'was'));
+      row.append(name, text_element('td', cell.cell === null ? '' : address_text(cell.cell)),
+                 value);
+      return row;
+    }));
+    const parts = expression_at(this.cycle, this.steps, step);
+    if (parts === null) {
+      this.expression.replaceChildren();
+    } else {
+      // Lines break around the calls, never inside one or inside (K − 1).
+      const label = `Istruzione ${this.steps[step].instruction + 1}: `;
+      this.expression.replaceChildren(label, ...parts.flatMap(({ text, current }) =>
+        (current ? [text_element('mark', text)]
+          : text.split(/(\(K − 1\)|c\(&B\))/).map((piece, i) =>
+            (i % 2 === 1 ? text_element('span', piece) : piece)))));
+    }
+    // Not `disabled`: a control that has the focus would lose it.
+    const at_end = step === this.steps.length - 1;
+    for (const [id, off] of [['step-first', step === 0], ['step-back', step === 0],
+                             ['step-next', at_end], ['step-last', at_end]])
+      element(id).setAttribute('aria-disabled', `${off}`);
+  }
+
+  // The table of the cycles kept: rows added for new cycles, the oldest
+  // dropped beyond those kept, and a note of how many were left out.
+  draw_table() {
+    const kept = this.recorder.kept().filter((cycle) => cycle.results[1] !== null);
+    const first_kept = kept[0]?.number ?? Infinity;
+    while (this.drawn_rows.length > 0 && this.drawn_rows[0] < first_kept) {
+      this.drawn_rows.shift();
+      this.table.firstElementChild.remove();
+    }
+    const last_drawn = this.drawn_rows.at(-1) ?? 0;
+    const rows = [];
+    for (const cycle of kept) {
+      if (cycle.number <= last_drawn)
+        continue;
+      this.drawn_rows.push(cycle.number);
+      rows.push(this.table_row(cycle));
+    }
+    this.table.append(...rows);
+    this.table_box.hidden = this.drawn_rows.length === 0;
+    const left_out = this.recorder.count - kept.length;
+    this.table_note.hidden = left_out <= 0 || kept.length === 0;
+    if (!this.table_note.hidden) {
+      this.table_note.textContent = `Sono tenuti gli ultimi ${kept.length} cicli, dal ` +
+        `${kept[0].number} al ${kept.at(-1).number}; i ${left_out} prima non sono più mostrati.`;
+    }
+  }
+
+  table_row(cycle) {
+    const row = document.createElement('tr');
+    const head = document.createElement('th');
+    head.scope = 'row';
+    const open = text_element('button', `${cycle.number}`);
+    open.type = 'button';
+    open.dataset.cycle = `${cycle.number}`;
+    open.setAttribute('aria-label', `Mostra il ciclo ${cycle.number}`);
+    head.append(open);
+    row.append(head, ...[cycle.b, cycle.k, ...cycle.results].map(
+      (value) => text_element('td', value === null ? '' : number_text(value))));
+    return row;
+  }
+}
