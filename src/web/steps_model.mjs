@@ -435,10 +435,12 @@ export function cells_at(cycle, steps, index) {
 }
 
 // What the page says of a reply the program refused, { text, cut } as the
-// recorder tells it.
+// recorder tells it. A reply that starts as a number is refused only when
+// the number does not fit: were it to fit, what follows it would be left
+// for the next reply.
 export function refusal_text({ text, cut }) {
   const shown = `«${text}${cut ? '…' : ''}»`;
-  if (/^[+-]?\d+$/.test(text) && !cut)
+  if (/^[+-]?\d/.test(text))
     return `${shown} è fuori dagli interi da ${minus}2147483648 a 2147483647: la domanda si ripete.`;
   return `${shown} non è un numero intero: la domanda si ripete.`;
 }

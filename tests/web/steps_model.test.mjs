@@ -7,8 +7,8 @@ import { readFileSync } from 'node:fs';
 import { describe, it } from 'node:test';
 
 import { page_console } from '../../src/web/page_console.mjs';
-import { address_text, cycle_steps, instructions, question, step_recorder, what_ifs }
-  from '../../src/web/steps_model.mjs';
+import { address_text, cells_at, cycle_steps, expression_at, instructions, number_text, question,
+         refusal_text, step_recorder, step_text, what_ifs } from '../../src/web/steps_model.mjs';
 import { run_wasi_program } from '../../src/web/wasi_host.mjs';
 import { async_program_file } from './support/paths.mjs';
 import { through_a_pipe } from './support/transcripts.mjs';
@@ -72,9 +72,13 @@ describe('the steps of a run, from the program', () => {
       'reply', 'reply', 'reset', 'call', 'result', 'reset', 'call', 'call', 'result', 'reply']);
     assert.deepEqual(cycle_steps(cycle).filter((step) => step.kind === 'reset').map((s) => s.value),
                      [3, 3], 'B is set from the value entered before each instruction');
-    assert.deepEqual(instructions(cycle).map(({ text, result }) => `${text} = ${result}`),
-                     ['c(&B) × K = 6 × 5 = 30', 'c(&B) + (K − 1) × c(&B) = 6 + 4 × 12 = 54']);
-    assert.deepEqual(what_ifs(cycle), { other_order: 36, no_side_effect: [30, 30] });
+    assert.deepEqual(instructions(cycle).map(({ code, values, result }) =>
+      `${code} = ${values} = ${result}`),
+    ['c(&B) × K = 6 × 5 = 30', 'c(&B) + (K − 1) × c(&B) = 6 + 4 × 12 = 54']);
+    assert.deepEqual(what_ifs(cycle), {
+      other_order: { values: '12 + 4 × 6', result: 36 },
+      no_side_effect: [{ values: '6 × 5', result: 30 }, { values: '6 + 4 × 6', result: 30 }],
+    });
     assert.match(address_text(b_cell), /^0x[0-9a-f]+$/);
   });
 
@@ -99,7 +103,9 @@ describe('the steps of a run, from the program', () => {
       cases.forEach(([replies, results, other_order, no_side_effect], i) => {
         const [b, k] = replies.split(' ').map(Number);
         assert.deepEqual([cycles[i].b, cycles[i].k, cycles[i].results], [b, k, results], replies);
-        assert.deepEqual(what_ifs(cycles[i]), { other_order, no_side_effect }, replies);
+        const ifs = what_ifs(cycles[i]);
+        assert.deepEqual([ifs.other_order.result, ifs.no_side_effect.map((w) => w.result)],
+                         [other_order, no_side_effect], replies);
       });
       const b_cells = new Set(cycles.flatMap((cycle) => cycle.calls.flat()).map((c) => c.cell));
       assert.equal(b_cells.size, 1, 'the same cell in every cycle');
@@ -170,5 +176,75 @@ describe('the steps placed among the output', () => {
     recorder.output(prompts.slice(recorder.printed));
     recorder.reply_stored(104, 2, 0, recorder.printed);
     assert.deepEqual([recorder.kept()[0].b, recorder.kept()[0].k], [-1, 2]);
+  });
+});
+
+describe('the steps told', () => {
+  // A cycle as the recorder builds it, for B = 3 and K = 5.
+  const cycle = {
+    number: 1, b: 3, b_cell: 0x10, k: 5, k_cell: 0x14, reply: 1, reply_cell: 0x18,
+    calls: [[{ cell: 0xd58, before: 3, after: 6 }],
+            [{ cell: 0xd58, before: 3, after: 6 }, { cell: 0xd58, before: 6, after: 12 }]],
+    results: [30, 54],
+  };
+  const steps = cycle_steps(cycle);
+
+  it('in words, each call with the address, the value read and the value stored', () => {
+    assert.deepEqual(steps.map((_, i) => step_text(cycle, steps, i)), [
+      'Letta la risposta per B: number1 = 3.',
+      'Letta la risposta per K: number2 = 5.',
+      'Istruzione 1: B = number1, quindi B vale 3.',
+      'Istruzione 1, c(&B): legge 3 in B (0xd58), vi scrive 6 e restituisce 6.',
+      'Istruzione 1: 6 × 5 = 30, stampato.',
+      'Istruzione 2: B = number1, quindi B torna a 3.',
+      'Istruzione 2, prima c(&B): legge 3 in B (0xd58), vi scrive 6 e restituisce 6.',
+      'Istruzione 2, seconda c(&B): legge 6 in B (0xd58), il valore lasciato dalla prima ' +
+      'chiamata, vi scrive 12 e restituisce 12.',
+      'Istruzione 2: 6 + 4 × 12 = 54, stampato.',
+      'Letta la risposta 1 a «Continuo»: un altro ciclo.',
+    ]);
+  });
+
+  it('as the instruction evaluated so far, with the current call marked', () => {
+    const shown = steps.map((_, i) => expression_at(cycle, steps, i)?.map(
+      ({ text, current }) => (current ? `[${text}]` : text)).join('') ?? null);
+    assert.deepEqual(shown, [
+      null, null, 'c(&B) × K', '[c(&B) → 6] × K', '6 × 5 = 30',
+      'c(&B) + (K − 1) × c(&B)', '[c(&B) → 6] + (K − 1) × c(&B)',
+      '6 + (K − 1) × [c(&B) → 12]', '6 + 4 × 12 = 54', null]);
+  });
+
+  it('as the cells then, with the one written and its value before', () => {
+    const shown = steps.map((_, i) => cells_at(cycle, steps, i).map(
+      ({ value, changed, was }) => `${value}${changed ? `*${was}` : ''}`).join(' '));
+    assert.deepEqual(shown, [
+      '3*null null null', '3 5*null null', '3 5 3*null', '3 5 6*3', '3 5 6', '3 5 3*6',
+      '3 5 6*3', '3 5 12*6', '3 5 12', '3 5 12']);
+    assert.deepEqual(cells_at(cycle, steps, 0).map(({ name, cell }) => [name, cell]),
+                     [['number1', 0x10], ['number2', 0x14], ['B', 0xd58]]);
+  });
+
+  it('writes negative numbers with the minus sign, and K − 1 as the program has it', () => {
+    const wrapped = { ...cycle, b: -1, k: -2147483648, results: [0, 2],
+                      calls: [[{ cell: 8, before: -1, after: -2 }],
+                              [{ cell: 8, before: -1, after: -2 }, { cell: 8, before: -2, after: -4 }]] };
+    assert.deepEqual(instructions(wrapped).map((w) => w.values),
+                     ['−2 × −2147483648', '−2 + 2147483647 × −4']);
+    assert.equal(number_text(-2147483648), '−2147483648');
+  });
+
+  it('says why a reply was refused', () => {
+    assert.deepEqual([
+      { text: 'abc', cut: false }, { text: '2147483648', cut: false },
+      { text: '-2147483649', cut: false }, { text: '1'.repeat(48), cut: true },
+      { text: '<b>x</b>', cut: false },
+    ].map(refusal_text), [
+      '«abc» non è un numero intero: la domanda si ripete.',
+      '«2147483648» è fuori dagli interi da −2147483648 a 2147483647: la domanda si ripete.',
+      '«-2147483649» è fuori dagli interi da −2147483648 a 2147483647: la domanda si ripete.',
+      `«${'1'.repeat(48)}…» è fuori dagli interi da −2147483648 a 2147483647: la domanda si ` +
+      'ripete.',
+      '«<b>x</b>» non è un numero intero: la domanda si ripete.',
+    ]);
   });
 });
