@@ -11,20 +11,41 @@
 // The questions, by the prompt printed just before a reply.
 export const question = Object.freeze({ B: 'B', K: 'K', continue: 'continue', other: 'other' });
 
-// The question that the output `before`, which ends with a prompt, asks:
-// told by the end of each prompt.
-export function question_of(before) {
-  if (before.endsWith(' foglio excel: '))
+// The question that the output `text` up to `end` (all of it by default),
+// which ends with a prompt, asks: told by the end of each prompt.
+export function question_of(text, end = text.length) {
+  if (text.endsWith(' foglio excel: ', end))
     return question.B;
-  if (before.endsWith(' preferibilmente (4): '))
+  if (text.endsWith(' preferibilmente (4): ', end))
     return question.K;
-  if (before.endsWith(' and 1 to continue)? '))
+  if (text.endsWith(' and 1 to continue)? ', end))
     return question.continue;
   return question.other;
 }
 
-// What a result line looks like in the output: "Istruzione 1: 8" and a line end.
-const result_line = /Istruzione ([12]): (-?\d+)\n/g;
+// A result line in the output: "Istruzione 1: 8" and a line end.
+const result_label = 'Istruzione ';
+
+// The result line that starts at `at` in `text`: { instruction (0 or 1),
+// value, end (after its line end) }, or null if there is none there, or
+// only its start.
+function result_at(text, at) {
+  let i = at + result_label.length;
+  const instruction = text.charCodeAt(i) - 0x31; // '1' or '2'
+  if ((instruction !== 0 && instruction !== 1) || !text.startsWith(': ', i + 1))
+    return null;
+  i += 3;
+  const negative = text.charCodeAt(i) === 0x2d; // '-'
+  if (negative)
+    ++i;
+  let value = 0;
+  const digits = i;
+  for (let digit; (digit = text.charCodeAt(i) - 0x30) >= 0 && digit <= 9; ++i)
+    value = value * 10 + digit;
+  if (i === digits || text.charCodeAt(i) !== 0x0a) // '\n'
+    return null;
+  return { instruction, value: negative ? -value : value, end: i + 1 };
+}
 // Of the output before the next piece, what is kept to tell the prompt a
 // reply answers and to find a result line cut between two pieces: more
 // than either.
@@ -67,23 +88,24 @@ export class step_recorder {
     this.refusals = [];
     this.printed = 0; // bytes of output placed
     this.carried = ''; // the end of the output placed (see carried_chars)
-    // Input: how many bytes the program has taken, the last piece taken, and
-    // the first bytes since the last reply, for showing a refused one.
+    // Input, for showing a reply refused: how many bytes the program has
+    // taken, the last piece taken, where the reply being read starts, and
+    // its first bytes that were in pieces before the last (the blanks
+    // before it skipped).
     this.taken = 0;
     this.last_piece = new Uint8Array(0);
     this.last_piece_at = 0;
     this.reply_from = 0;
-    this.reply_skipped = 0; // blanks after reply_from, before the head
     this.reply_head = new Uint8Array(refused_bytes + 1); // one more tells a cut
     this.reply_head_length = 0;
   }
 
   // The program took `bytes` of standard input.
   input(bytes) {
+    this.keep_reply_bytes(this.last_piece, this.last_piece_at);
     this.last_piece = bytes;
     this.last_piece_at = this.taken;
     this.taken += bytes.length;
-    this.keep_reply_bytes(bytes, this.last_piece_at);
   }
 
   // What the program tells of its steps (see page_console.mjs).
@@ -117,12 +139,15 @@ export class step_recorder {
     const searched = this.carried + text;
     const start = this.printed - this.carried.length; // where `searched` starts in the output
     const end = this.printed + text.length;
-    result_line.lastIndex = 0;
     let searched_to = 0;
-    for (let match; (match = result_line.exec(searched)) !== null;) {
-      searched_to = result_line.lastIndex;
-      this.steps_until(start + match.index, searched, start); // those before its line
-      this.result(Number(match[1]) - 1, Number(match[2]));
+    for (let at = searched.indexOf(result_label); at !== -1;
+      at = searched.indexOf(result_label, at + 1)) {
+      const found = result_at(searched, at);
+      if (found === null)
+        continue;
+      searched_to = found.end;
+      this.steps_until(start + at, searched, start); // those before its line
+      this.result(found.instruction, found.value);
     }
     this.steps_until(end, searched, start);
     if (this.next_queued === this.queued.length) {
@@ -140,22 +165,20 @@ export class step_recorder {
     while (this.next_queued < queued.length && queued[this.next_queued + 1] <= until) {
       const at = this.next_queued;
       this.next_queued += 5;
-      const end = queued[at + 1] - start;
-      const before = queued[at] === told.doubled ? ''
-        : searched.slice(Math.max(0, end - carried_chars), end);
-      this.happened(queued[at], queued[at + 2], queued[at + 3], queued[at + 4], before);
+      this.happened(queued[at], queued[at + 2], queued[at + 3], queued[at + 4], searched,
+                    queued[at + 1] - start);
     }
   }
 
-  // A step of the program, with `before` the output that ends where it
-  // happened (only replies need it).
-  happened(kind, cell, first, second, before) {
+  // A step of the program, with `output` up to `end` the output before it
+  // (which only replies look at).
+  happened(kind, cell, first, second, output, end = output.length) {
     if (kind === told.doubled)
       this.call(cell, first, second);
     else if (kind === told.stored)
-      this.stored(cell, first, question_of(before));
+      this.stored(cell, first, question_of(output, end));
     else
-      this.on_refused({ question: question_of(before), ...this.refusals.shift() });
+      this.on_refused({ question: question_of(output, end), ...this.refusals.shift() });
   }
 
   stored(cell, value, asked) {
@@ -208,41 +231,37 @@ export class step_recorder {
     return this.cycles.length > this.keep ? this.cycles.slice(-this.keep) : this.cycles;
   }
 
-  // Keeps, of `bytes` taken at input position `at`, the first
-  // `refused_bytes` after the last reply and the blanks that follow it.
-  keep_reply_bytes(bytes, at) {
-    let from = Math.max(0, this.reply_from + this.reply_skipped + this.reply_head_length - at);
-    while (this.reply_head_length === 0 && from < bytes.length && is_space(bytes[from])) {
-      ++from;
-      ++this.reply_skipped;
+  // Keeps, of `bytes` taken at input position `at`, what the reply being
+  // read holds of them, up to `refused_bytes` and one more, without the
+  // blanks before it. Only up to the input position `until`.
+  keep_reply_bytes(bytes, at, until = at + bytes.length) {
+    const head = this.reply_head;
+    let from = Math.max(0, this.reply_from - at);
+    const end = Math.min(bytes.length, until - at);
+    for (; from < end && this.reply_head_length < head.length; ++from) {
+      if (this.reply_head_length > 0 || !is_space(bytes[from]))
+        head[this.reply_head_length++] = bytes[from];
     }
-    const room = this.reply_head.length - this.reply_head_length;
-    if (room === 0 || from >= bytes.length)
-      return;
-    const piece = bytes.subarray(from, from + room);
-    this.reply_head.set(piece, this.reply_head_length);
-    this.reply_head_length += piece.length;
+    this.reply_from = at + from;
   }
 
   // The text of the reply that ended at input position `input_at`: from the
   // end of the reply before, without the blanks around it; the first bytes
   // only of a long one (`cut`).
   reply_text(input_at) {
-    const length = Math.min(this.reply_head_length,
-                            input_at - this.reply_from - this.reply_skipped);
-    const cut = length > refused_bytes;
-    const bytes = this.reply_head.slice(0, Math.min(length, refused_bytes));
-    this.reply_ended(input_at);
+    this.keep_reply_bytes(this.last_piece, this.last_piece_at, input_at);
+    const cut = this.reply_head_length > refused_bytes;
+    const bytes = this.reply_head.subarray(0, Math.min(this.reply_head_length, refused_bytes));
     // A character cut at the end is left out, as a stream decoder leaves it.
-    return { text: new TextDecoder().decode(bytes, { stream: true }).trim(), cut };
+    const text = new TextDecoder().decode(bytes, { stream: true }).trim();
+    this.reply_ended(input_at);
+    return { text, cut };
   }
 
   // A reply ended at input position `input_at`: the next one starts there.
   reply_ended(input_at) {
     this.reply_from = input_at;
-    this.reply_skipped = 0;
     this.reply_head_length = 0;
-    this.keep_reply_bytes(this.last_piece, this.last_piece_at);
   }
 }
 
