@@ -1,8 +1,9 @@
 // Measures the page in headless Chromium: its size, how soon the first
 // prompt shows, how long pastes of 2,000 and 100,000 cycles take to run to
-// the end and the longest gap between frames meanwhile, the same 100,000
-// cycles through tools/wasi-run, the tab's memory before and after, and how
-// soon a key typed at a prompt is drawn. Prints one table, with a column for
+// the end (100,000 also with the step view open) and the longest gap
+// between frames meanwhile, the same 100,000 cycles through tools/wasi-run,
+// the tab's memory before and after, and how soon a key typed at a prompt
+// is drawn. Prints one table, with a column for
 // each earlier page named on the command line, measured in the same run.
 // Run by bench/web.
 //
@@ -64,9 +65,12 @@ async function heap(page) {
 }
 
 // A paste of `cycles` cycles at the first prompt, to the program's end: its
-// time, and the longest gap between two frames meanwhile.
-async function paste(page, cycles) {
+// time, and the longest gap between two frames meanwhile. With `steps_open`,
+// the step view, where the page has one, is open throughout.
+async function paste(page, cycles, steps_open = false) {
   await until_first_prompt(page);
+  if (steps_open)
+    await page.evaluate(() => document.getElementById('steps')?.setAttribute('open', ''));
   return page.evaluate(async (n) => {
     const data = new DataTransfer();
     data.setData('text/plain', `${'1 4 1\n'.repeat(n - 1)}2 4 0\n`);
@@ -116,7 +120,8 @@ async function key_to_frame_ms(page) {
 // Rounds alternate between the pages, so that the machine's load falls on
 // each alike.
 for (const page of pages)
-  Object.assign(page, { first: [], pastes: { 2000: [], 100000: [] }, gaps: [], memory: [] });
+  Object.assign(page, { first: [], pastes: { 2000: [], 100000: [], open: [] }, gaps: [],
+                        memory: [] });
 for (let i = 0; i < 11; ++i) {
   for (const page of pages)
     page.first.push(await first_prompt_ms(page.url));
@@ -135,6 +140,11 @@ for (let i = 0; i < rounds; ++i) {
       }
       await tab.close();
     }
+    const tab = await browser.open(page.url);
+    const run = await paste(tab, 100000, true);
+    page.pastes.open.push(run.ms);
+    page.gaps.push(run.longest);
+    await tab.close();
   }
   wasi_runs.push(wasi_run_ms(100000));
 }
@@ -165,7 +175,12 @@ const rows = [
   ['  the same input through tools/wasi-run (median of 5)', () => ms(wasi), '', null],
   ['  page over tools/wasi-run', (p) => `${(median(p.pastes[100000]) / wasi).toFixed(1)}x`,
    '<= 3x', (p) => median(p.pastes[100000]) / wasi <= 3],
-  ['  longest gap between frames (worst of 5)', (p) => ms(Math.max(...p.gaps)), '< 50 ms',
+  ['  the same with the step view open (median of 5)', (p) => ms(median(p.pastes.open)),
+   '', null],
+  ['  page with the step view open over tools/wasi-run',
+   (p) => `${(median(p.pastes.open) / wasi).toFixed(1)}x`, '<= 3x',
+   (p) => median(p.pastes.open) / wasi <= 3],
+  ['  longest gap between frames (worst of 10)', (p) => ms(Math.max(...p.gaps)), '< 50 ms',
    (p) => Math.max(...p.gaps) < 50],
   ['JS heap before and after 100,000 cycles (median)',
    (p) => `${mib(median(p.memory.map((m) => m[0])))} -> ${mib(median(p.memory.map((m) => m[1])))}`,
