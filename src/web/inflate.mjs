@@ -126,7 +126,8 @@ export function inflate(data) {
       held = 0;
       held_count = 0;
       const length = data[at] | (data[at + 1] << 8);
-      if (at + 4 + length > data.length || (length ^ (data[at + 2] | (data[at + 3] << 8))) !== 0xffff)
+      const check = data[at + 2] | (data[at + 3] << 8); // the length's complement
+      if (at + 4 + length > data.length || (length ^ check) !== 0xffff)
         throw new Error('the compressed program has a stored block of the wrong length');
       for (const byte of data.subarray(at + 4, at + 4 + length))
         put(byte);

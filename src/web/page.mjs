@@ -152,8 +152,8 @@ async function start() {
   frame.request();
   let exit_status;
   try {
-    exit_status = await run_wasi_program(await module_promise, this_run.console,
-                                         { raddoppio: this_run.console.step_imports(this_run.steps) });
+    const steps_told = { raddoppio: this_run.console.step_imports(this_run.steps) };
+    exit_status = await run_wasi_program(await module_promise, this_run.console, steps_told);
   } catch (error) {
     transcript.show(`\n${error}\n`);
     exit_status = 'errore';

@@ -383,7 +383,8 @@ export function step_text(cycle, steps, index) {
       : `${instruction}: B = number1, quindi B torna a ${number_text(step.value)}.`;
   case 'call': {
     const calls = cycle.calls[step.instruction];
-    const which = calls.length === 1 ? 'c(&B)' : `${ordinals[step.call] ?? `${step.call + 1}ª`} c(&B)`;
+    const nth = ordinals[step.call] ?? `${step.call + 1}ª`;
+    const which = calls.length === 1 ? 'c(&B)' : `${nth} c(&B)`;
     const earlier = step.call > 0 ? calls[step.call - 1] : null;
     const seen = earlier !== null && earlier.after === step.before
       ? `, il valore lasciato dalla ${ordinals[step.call - 1] ?? 'precedente'} chiamata` : '';
@@ -460,6 +461,7 @@ export function cells_at(cycle, steps, index) {
 export function refusal_text({ text, cut }) {
   const shown = `«${text}${cut ? '…' : ''}»`;
   if (/^[+-]?\d/.test(text))
-    return `${shown} è fuori dagli interi da ${minus}2147483648 a 2147483647: la domanda si ripete.`;
+    return `${shown} è fuori dagli interi da ${minus}2147483648 a 2147483647: ` +
+           'la domanda si ripete.';
   return `${shown} non è un numero intero: la domanda si ripete.`;
 }

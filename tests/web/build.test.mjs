@@ -54,7 +54,8 @@ describe('the page as written', () => {
                           "form-action 'none'"].join('; '));
     assert.ok(page.includes('<footer>raddoppio 9.8.7</footer>'), 'no version at the foot');
     const carried = page.match(/id="program">([A-Za-z0-9+/=]*)</)?.[1];
-    assert.deepEqual(inflate(Buffer.from(carried ?? '', 'base64')), new Uint8Array(readFileSync(program)),
+    assert.deepEqual(inflate(Buffer.from(carried ?? '', 'base64')),
+                     new Uint8Array(readFileSync(program)),
                      'the program, inflated, is not the one built');
   });
 

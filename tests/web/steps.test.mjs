@@ -158,7 +158,8 @@ for (const engine of engine_names) {
           await page.key('ArrowRight');
         }
         assert.deepEqual(seen, [
-          [0, '–', ''], [1, '–', ''], [2, '1', ''], [3, '2 (era 1)', 'c(&B) → 2'], [4, '2', ''],
+          [0, '–', ''], [1, '–', ''], [2, '1', ''], [3, '2 (era 1)', 'c(&B) → 2'],
+          [4, '2', ''],
           [5, '1 (era 2)', ''], [6, '2 (era 1)', 'c(&B) → 2'], [7, '4 (era 2)', 'c(&B) → 4'],
           [8, '4', '']]);
         const at_end = await page.evaluate(shown);
@@ -209,8 +210,9 @@ for (const engine of engine_names) {
            await until(page, () => document.querySelector('[role=status]').textContent !== '',
                        null, 'the end of the program');
            const { transcript } = plan([
-             { at: 'B', type: 'abc\n' }, { at: 'B', type: '3\n' }, { at: 'K', type: '2147483648\n' },
-             { at: 'K', type: '5\n' }, { at: 'C', type: '0\n' }]);
+             { at: 'B', type: 'abc\n' }, { at: 'B', type: '3\n' },
+             { at: 'K', type: '2147483648\n' }, { at: 'K', type: '5\n' },
+             { at: 'C', type: '0\n' }]);
            assert.equal(await page.evaluate(
              () => document.getElementById('transcript').textContent), transcript,
            'the transcript is not what a terminal shows');

@@ -133,7 +133,8 @@ describe('the steps of a run, from the program', () => {
     assert.equal(recorder.count, 3000);
     const kept = recorder.kept();
     assert.equal(kept.length, 100);
-    assert.deepEqual(kept.map((cycle) => cycle.number), Array.from({ length: 100 }, (_, i) => 2901 + i));
+    assert.deepEqual(kept.map((cycle) => cycle.number),
+                     Array.from({ length: 100 }, (_, i) => 2901 + i));
     assert.deepEqual(summary(kept.at(-1)).results, [16, 28]);
     assert.ok(kept.slice(0, -1).every((cycle) => cycle.results[1] === 14));
     assert.equal(told.length, 6000,
@@ -227,7 +228,8 @@ describe('the steps told', () => {
   it('writes negative numbers with the minus sign, and K − 1 as the program has it', () => {
     const wrapped = { ...cycle, b: -1, k: -2147483648, results: [0, 2],
                       calls: [[{ cell: 8, before: -1, after: -2 }],
-                              [{ cell: 8, before: -1, after: -2 }, { cell: 8, before: -2, after: -4 }]] };
+                              [{ cell: 8, before: -1, after: -2 },
+                               { cell: 8, before: -2, after: -4 }]] };
     assert.deepEqual(instructions(wrapped).map((w) => w.values),
                      ['−2 × −2147483648', '−2 + 2147483647 × −4']);
     assert.equal(number_text(-2147483648), '−2147483648');

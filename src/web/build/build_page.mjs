@@ -17,7 +17,8 @@ import { constants, deflateRawSync } from 'node:zlib';
 const here = dirname(dirname(fileURLToPath(import.meta.url))); // the page's sources
 const [esbuild, program, version, output] = process.argv.slice(2);
 if (output === undefined) {
-  process.stderr.write('usage: node build/build_page.mjs ESBUILD PROGRAM.wasm VERSION OUTPUT.html\n');
+  process.stderr.write(
+    'usage: node build/build_page.mjs ESBUILD PROGRAM.wasm VERSION OUTPUT.html\n');
   process.exit(2);
 }
 
