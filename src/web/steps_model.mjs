@@ -61,24 +61,83 @@ function is_space(byte) {
 // The kinds of step the program tells.
 const told = Object.freeze({ doubled: 0, stored: 1, refused: 2 });
 
-// Builds the cycles of one run from what the program tells and prints.
-// `on_cycle(cycle)` is told of a cycle once both its results are printed,
-// and again when its continue reply comes; `on_refused(refusal)` of each
-// reply refused, as { question, text, cut }. Keeps the last `keep` cycles.
-//
-// A cycle: `number` (from 1 in the run); `b` and `b_cell`, the value entered
-// for B and the cell it was stored in; `k` and `k_cell`, the same for K;
-// `calls`, the calls of c of each instruction, as { cell, before, after };
-// `results`, the two results printed; `reply`, to the continue question
-// (null until it comes).
+// Where a cycle's fields are in its slot of the ring (see cycle_ring).
+const slot = Object.freeze({
+  b: 0, b_cell: 1, k: 2, k_cell: 3, reply: 4, reply_cell: 5, results: 6, // and 7
+  known: 8, // which of k, reply and the results are known (the bits below)
+  updates: 9, // changes to the cycle, from its start
+  call_counts: 10, // and 11: the calls of c of each instruction
+  calls: 12, // [cell, before, after] for each call kept, instruction by instruction
+});
+const known = Object.freeze({ k: 1, reply: 2, results: [4, 8] });
+// Calls of c kept of an instruction: the program makes one in the first,
+// two in the second. Others would be counted, and not kept.
+const calls_kept = 4;
+const slot_size = slot.calls + 2 * calls_kept * 3;
+
+// The last cycles of a run, each in a slot of a ring of numbers, so that a
+// run of any length makes no object per cycle. A cycle read out of it is an
+// object: `number` (from 1 in the run); `b` and `b_cell`, the value entered
+// for B and the cell it was stored in; `k` and `k_cell`, the same for K
+// (null until read); `calls`, the calls of c of each instruction, as
+// { cell, before, after }; `results`, the two results printed (null until
+// printed); `reply` and `reply_cell`, to the continue question (null until
+// read); and `updates`, how many changes it has had.
+class cycle_ring {
+  constructor(size) {
+    this.size = size;
+    this.slots = new Int32Array(size * slot_size);
+    this.count = 0; // cycles begun
+  }
+
+  // Begins a cycle; returns where its slot starts.
+  begin(b_cell, b) {
+    const at = (this.count++ % this.size) * slot_size;
+    this.slots.fill(0, at, at + slot_size);
+    this.slots[at + slot.b] = b;
+    this.slots[at + slot.b_cell] = b_cell;
+    return at;
+  }
+
+  // Cycle `number`, read out of its slot; null if it is not kept.
+  cycle(number) {
+    if (number < 1 || number > this.count || number <= this.count - this.size)
+      return null;
+    const slots = this.slots;
+    const at = ((number - 1) % this.size) * slot_size;
+    const has = (bit) => (slots[at + slot.known] & bit) !== 0;
+    const calls = [0, 1].map((instruction) => {
+      const count = Math.min(calls_kept, slots[at + slot.call_counts + instruction]);
+      return Array.from({ length: count }, (_, i) => {
+        const call = at + slot.calls + (instruction * calls_kept + i) * 3;
+        return { cell: slots[call] >>> 0, before: slots[call + 1], after: slots[call + 2] };
+      });
+    });
+    return {
+      number,
+      b: slots[at + slot.b],
+      b_cell: slots[at + slot.b_cell] >>> 0,
+      k: has(known.k) ? slots[at + slot.k] : null,
+      k_cell: has(known.k) ? slots[at + slot.k_cell] >>> 0 : null,
+      calls,
+      results: [0, 1].map((i) => (has(known.results[i]) ? slots[at + slot.results + i] : null)),
+      reply: has(known.reply) ? slots[at + slot.reply] : null,
+      reply_cell: has(known.reply) ? slots[at + slot.reply_cell] >>> 0 : null,
+      updates: slots[at + slot.updates],
+    };
+  }
+}
+
+// Builds the cycles of one run from what the program tells and prints, and
+// keeps the last `keep`. `on_cycle(number)` is told of a cycle once both its
+// results are printed, and again when its continue reply comes;
+// `on_refused(refusal)` of each reply refused, as { question, text, cut }.
 export class step_recorder {
   constructor({ keep = 1000, on_cycle = () => {}, on_refused = () => {} } = {}) {
-    this.keep = keep;
+    this.ring = new cycle_ring(keep);
     this.on_cycle = on_cycle;
     this.on_refused = on_refused;
-    this.cycles = []; // the last `keep` cycles at least, oldest first
-    this.count = 0; // cycles begun in the run
-    this.current = null;
+    this.current = -1; // where the slot of the cycle being built starts, once one is
     this.instruction = 0; // of the current cycle: 0 until its first result, then 1
     // Steps told before the output that precedes them was placed, five
     // numbers each: what, and where in the output; the cell and two values
@@ -98,6 +157,22 @@ export class step_recorder {
     this.reply_from = 0;
     this.reply_head = new Uint8Array(refused_bytes + 1); // one more tells a cut
     this.reply_head_length = 0;
+  }
+
+  // Cycles begun in the run.
+  get count() {
+    return this.ring.count;
+  }
+
+  // Cycle `number`, if it is kept (see cycle_ring), else null.
+  cycle(number) {
+    return this.ring.cycle(number);
+  }
+
+  // The cycles kept, oldest first.
+  kept() {
+    const first = Math.max(1, this.count - this.ring.size + 1);
+    return Array.from({ length: this.count - first + 1 }, (_, i) => this.cycle(first + i));
   }
 
   // The program took `bytes` of standard input.
@@ -183,52 +258,50 @@ export class step_recorder {
 
   stored(cell, value, asked) {
     if (asked === question.B) {
-      this.begin_cycle(cell, value);
+      this.current = this.ring.begin(cell, value);
+      this.instruction = 0;
       return;
     }
-    const cycle = this.current;
-    if (cycle === null)
+    const at = this.current;
+    if (at < 0 || (asked !== question.K && asked !== question.continue))
       return;
-    if (asked === question.K) {
-      cycle.k = value;
-      cycle.k_cell = cell;
-    } else if (asked === question.continue) {
-      cycle.reply = value;
-      cycle.reply_cell = cell;
-      this.on_cycle(cycle);
-    }
-  }
-
-  begin_cycle(cell, value) {
-    const cycle = {
-      number: ++this.count, b: value, b_cell: cell, k: null, k_cell: null,
-      calls: [[], []], results: [null, null], reply: null, reply_cell: null,
-    };
-    this.current = cycle;
-    this.instruction = 0;
-    this.cycles.push(cycle);
-    if (this.cycles.length >= 2 * this.keep)
-      this.cycles.splice(0, this.cycles.length - this.keep);
+    const slots = this.ring.slots;
+    const [value_at, cell_at, bit] = asked === question.K ? [slot.k, slot.k_cell, known.k]
+      : [slot.reply, slot.reply_cell, known.reply];
+    slots[at + value_at] = value;
+    slots[at + cell_at] = cell;
+    slots[at + slot.known] |= bit;
+    ++slots[at + slot.updates];
+    if (asked === question.continue)
+      this.on_cycle(this.count);
   }
 
   call(cell, before, after) {
-    if (this.current !== null)
-      this.current.calls[this.instruction].push({ cell, before, after });
+    const at = this.current;
+    if (at < 0)
+      return;
+    const slots = this.ring.slots;
+    const made = slots[at + slot.call_counts + this.instruction]++;
+    ++slots[at + slot.updates];
+    if (made >= calls_kept)
+      return;
+    const call = at + slot.calls + (this.instruction * calls_kept + made) * 3;
+    slots[call] = cell;
+    slots[call + 1] = before;
+    slots[call + 2] = after;
   }
 
   result(instruction, value) {
-    const cycle = this.current;
-    if (cycle === null || cycle.results[instruction] !== null)
+    const at = this.current;
+    const slots = this.ring.slots;
+    if (at < 0 || (slots[at + slot.known] & known.results[instruction]) !== 0)
       return;
-    cycle.results[instruction] = value;
+    slots[at + slot.results + instruction] = value;
+    slots[at + slot.known] |= known.results[instruction];
+    ++slots[at + slot.updates];
     this.instruction = 1;
     if (instruction === 1)
-      this.on_cycle(cycle);
-  }
-
-  // The cycles kept, oldest first: the last `keep`.
-  kept() {
-    return this.cycles.length > this.keep ? this.cycles.slice(-this.keep) : this.cycles;
+      this.on_cycle(this.count);
   }
 
   // Keeps, of `bytes` taken at input position `at`, what the reply being

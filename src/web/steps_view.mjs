@@ -101,24 +101,32 @@ export class steps_view {
     if (!this.details.open || !(settled || this.cycle === null) || !this.changed)
       return;
     this.changed = false;
-    if (!this.pinned) {
-      const latest = recorder.kept().at(-1) ?? null;
-      if (latest !== null && latest.results[1] !== null && latest !== this.cycle)
-        this.show_cycle(latest, 0);
-      else if (latest === this.cycle && latest !== null)
-        this.show_cycle(latest, this.step);
-    }
+    if (!this.pinned)
+      this.show_latest();
     if (this.table_changed || this.drawn_rows.length === 0) {
       this.table_changed = false;
       this.draw_table();
     }
   }
 
-  open_cycle(number) {
-    const cycle = this.recorder?.kept().find((kept) => kept.number === number);
-    if (cycle === undefined)
+  // Shows the last cycle whose results are printed: from its first step
+  // when it is new, at the same step when it has changed since.
+  show_latest() {
+    const latest = this.recorder.cycle(this.recorder.count);
+    const shown = this.cycle;
+    if (latest === null || latest.results[1] === null)
       return;
-    this.pinned = cycle !== this.recorder.kept().at(-1);
+    if (shown === null || latest.number !== shown.number)
+      this.show_cycle(latest, 0);
+    else if (latest.updates !== shown.updates)
+      this.show_cycle(latest, this.step);
+  }
+
+  open_cycle(number) {
+    const cycle = this.recorder?.cycle(number) ?? null;
+    if (cycle === null)
+      return;
+    this.pinned = number !== this.recorder.count;
     this.show_cycle(cycle, 0);
     this.tell();
     element('step-next').focus();
