@@ -37,8 +37,8 @@
 
 const errno = Object.freeze({ success: 0, badf: 8, fault: 21, inval: 28 });
 
-const program_name = 'raddoppio';
-const encoder = new TextEncoder();
+// The program's one argument, as the C string it gets.
+const program_name = new TextEncoder().encode('raddoppio\0');
 
 const filetype_character_device = 2;
 const rights = Object.freeze({
@@ -143,10 +143,9 @@ class wasi_host {
     const exports = instance.exports;
     // The unwound stack goes in a page of its own, after the program's
     // memory, which the program never grows into: it allocates nothing.
+    // Its end is set here, its start at each unwind.
     this.data = this.memory.grow(1) * page_size;
-    const words = new Int32Array(this.memory.buffer, this.data, 2);
-    words[0] = this.data + 8;
-    words[1] = this.data + page_size;
+    new Int32Array(this.memory.buffer, this.data, 2)[1] = this.data + page_size;
 
     for (;;) {
       try {
@@ -197,37 +196,24 @@ class wasi_host {
     return true;
   }
 
-  // Writes `strings`, each with a zero byte after it, from `buffer` on, and
-  // the address of each in the array at `pointers`.
-  put_strings(strings, pointers, buffer) {
-    const view = this.view();
-    let at = buffer;
-    strings.forEach((text, i) => {
-      const bytes = encoder.encode(`${text}\0`);
-      new Uint8Array(this.memory.buffer, at, bytes.length).set(bytes);
-      view.setUint32(pointers + 4 * i, at, true);
-      at += bytes.length;
-    });
-    return errno.success;
-  }
-
   args_sizes_get(count, size) {
     count >>>= 0;
     size >>>= 0;
     if (!this.in_memory(count, 4) || !this.in_memory(size, 4))
       return errno.fault;
     this.view().setUint32(count, 1, true);
-    this.view().setUint32(size, encoder.encode(program_name).length + 1, true);
+    this.view().setUint32(size, program_name.length, true);
     return errno.success;
   }
 
   args_get(pointers, buffer) {
     pointers >>>= 0;
     buffer >>>= 0;
-    if (!this.in_memory(pointers, 4) ||
-        !this.in_memory(buffer, encoder.encode(program_name).length + 1))
+    if (!this.in_memory(pointers, 4) || !this.in_memory(buffer, program_name.length))
       return errno.fault;
-    return this.put_strings([program_name], pointers, buffer);
+    new Uint8Array(this.memory.buffer, buffer, program_name.length).set(program_name);
+    this.view().setUint32(pointers, buffer, true);
+    return errno.success;
   }
 
   environ_sizes_get(count, size) {
@@ -285,8 +271,6 @@ class wasi_host {
     this.console.input_taken(bytes);
     let done = 0;
     for (const [address, length] of buffers) {
-      if (done === bytes.length)
-        break;
       const piece = bytes.subarray(done, done + length);
       new Uint8Array(this.memory.buffer, address, piece.length).set(piece);
       done += piece.length;
@@ -375,7 +359,8 @@ class wasi_host {
     const fired = this.events_now(polled, started);
     if (fired.length === 0) {
       this.poll_started = started;
-      const awaits_input = polled.some(({ type, fd }) => type === eventtype.fd_read && fd === 0);
+      // A read of any other descriptor, or of a closed one, has fired.
+      const awaits_input = polled.some(({ type }) => type === eventtype.fd_read);
       if (awaits_input && !resumed) // once a wait, however many timers it takes
         this.console.input_awaited();
       this.suspend(this.until_event(polled, started, awaits_input));

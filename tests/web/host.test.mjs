@@ -1,8 +1,8 @@
-// The page's WASI host in Node: the program run as the page runs it
-// (instrumented by Asyncify), with the same bytes as through a pipe, every
-// prompt out before each wait, the end of input, and the program made to
-// pause; and each call of the host on its own, made by a small hand-written
-// module (fixtures/calls.wat).
+// The page's WASI host in Node: each call of the host on its own, made by a
+// small hand-written module (fixtures/calls.wat) over memory filled with a
+// pattern; and the program run as the page runs it (instrumented by
+// Asyncify), with the same bytes as through a pipe, every prompt out before
+// each wait, the end of input, and the program made to pause.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -83,77 +83,29 @@ async function run(replies, options) {
   return { status, console };
 }
 
-describe('the program under the page host', () => {
-  it('waits at each prompt with the prompt out, and prints what a pipe gets', async () => {
-    const { status, console } = await run(['1\n', '4\n', '1\n', 'x\n', '2\n', '4\n', '0\n']);
-    const piped = through_a_pipe('1\n4\n1\nx\n2\n4\n0\n');
-    assert.equal(status, 0);
-    assert.equal(console.output, piped.output);
-    const endings = console.at_waits.map((output) =>
-      Object.entries(prompts).find(([, prompt]) => output.endsWith(prompt))?.[0]);
-    assert.deepEqual(endings, ['B', 'K', 'C', 'B', 'B', 'K', 'C']);
-  });
-
-  it('takes replies typed ahead without waiting', async () => {
-    const { status, console } = await run([]);
-    assert.equal(status, 0); // ended at the first wait: no reply is scripted
-    const typed = new scripted_console([]);
-    typed.input.push('1 4 1\n'.repeat(5000) + '2 4 0\n');
-    assert.equal(await run_wasi_program(module, typed, steps), 0);
-    assert.equal(typed.at_waits.length, 0);
-    assert.equal(typed.output, through_a_pipe('1 4 1\n'.repeat(5000) + '2 4 0\n').output);
-    assert.equal(console.output, `${prompts.B}\n`);
-  });
-
-  it('takes a line longer than its read buffer whole', async () => {
-    // 64 KiB are read at a time: the leading zeros run past one read, and
-    // the blanks past the next.
-    const input = `${'0'.repeat(70_000)}1 ${' '.repeat(70_000)}4 0\n`;
-    const { status, console } = await run([input]);
-    assert.equal(status, 0);
-    assert.equal(console.output, through_a_pipe(input).output);
-  });
-
-  it('ends with status 0 and a line end when input ends at a prompt', async () => {
-    for (const [replies, piped] of [[[null], ''], [['1\n', null], '1\n'],
-                                    [['1\n', '4\n', null], '1\n4\n']]) {
-      const { status, console } = await run(replies);
-      assert.equal(status, 0);
-      assert.equal(console.output, `${through_a_pipe(piped).output}\n`);
-      assert.equal(console.errors, '');
-    }
-  });
-
-  it('gives the same bytes when read in small pieces and made to pause on every read',
-     async () => {
-       const input = `${'7 -3 1\n'.repeat(300)}7 -3 0\n`;
-       const { status, console } = await run([input], { pause_every: 1, piece: 5 });
-       assert.equal(status, 0);
-       assert.ok(console.pauses > 300, `${console.pauses} pauses`);
-       assert.equal(console.output, through_a_pipe(input).output);
-     });
-});
-
 // The small module, assembled by wabt's wat2wasm and instrumented as the
 // program is.
 const scratch = mkdtempSync(join(tmpdir(), 'raddoppio-host-'));
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
-function assemble(name, wat) {
+// With `asyncify` false, the module is only assembled: for a module that
+// is refused before it runs.
+function assemble(name, wat, { asyncify = true } = {}) {
   const source = join(scratch, `${name}.wat`);
   const plain = join(scratch, `${name}.wasm`);
   const instrumented = join(scratch, `${name}-async.wasm`);
   writeFileSync(source, wat);
-  for (const [tool, args] of [
-    ['wat2wasm', [source, '-o', plain]],
-    ['wasm-opt', [plain, '--asyncify', '--pass-arg=asyncify-imports@' +
-                  'wasi_snapshot_preview1.fd_read,wasi_snapshot_preview1.poll_oneoff',
-                  '-o', instrumented]]]) {
+  const steps = [['wat2wasm', [source, '-o', plain]]];
+  if (asyncify)
+    steps.push(['wasm-opt', [plain, '--asyncify', '--pass-arg=asyncify-imports@' +
+                             'wasi_snapshot_preview1.fd_read,wasi_snapshot_preview1.poll_oneoff',
+                             '-o', instrumented]]);
+  for (const [tool, args] of steps) {
     const done = spawnSync(tool, args, { encoding: 'utf8' });
     if (done.status !== 0)
       throw new Error(`${tool}: ${done.error ?? done.stderr}`);
   }
-  return new WebAssembly.Module(readFileSync(instrumented));
+  return new WebAssembly.Module(readFileSync(asyncify ? instrumented : plain));
 }
 
 const calls_module = assemble('calls', readFileSync(new URL('fixtures/calls.wat',
@@ -313,6 +265,33 @@ describe('the page host, call by call', () => {
     assert.deepEqual(console.told, ['took 7\n']);
   });
 
+  it('reads only standard input, and writes only standard output and error', async () => {
+    const console = new scripted_console([]);
+    console.input.push('in');
+    const done = await make_calls([
+      ...[1, 2, 3, -1].map((fd) => ['fd_read', fd, iovs, 1, nread]),
+      ...[0, 3, -1].map((fd) => ['fd_write', fd, iovs, 1, nread]),
+    ], { console, setup: (view) => put_iovecs(view, iovs, [[1100, 2]]) });
+    assert.deepEqual(done.results, Array(7).fill(errno.badf));
+    assert.deepEqual([console.writes, console.told, console.input.size], [[], [], 2]);
+  });
+
+  it('passes a trap on, and an error of the console', async () => {
+    const traps = assemble('traps', `(module
+      (import "wasi_snapshot_preview1" "fd_close" (func (param i32) (result i32)))
+      (memory (export "memory") 1)
+      (func (export "_start") unreachable))`);
+    await assert.rejects(run_wasi_program(traps, new scripted_console([])),
+                         WebAssembly.RuntimeError);
+    const console = new scripted_console([]);
+    console.write = () => {
+      throw new Error('the page is gone');
+    };
+    await assert.rejects(make_call('fd_write', [1, iovs, 1, nread], {
+      console, setup: (view) => put_iovecs(view, iovs, [[1100, 2]]),
+    }), /the page is gone/);
+  });
+
   it('closes each standard stream for good; the others go on', async () => {
     const poll_at = 2048;
     const events_at = 4096;
@@ -440,8 +419,8 @@ describe('the page host, call by call', () => {
     { name: 'environ_sizes_get: the size', call: ['environ_sizes_get', 1100, end - 1],
       fits: { call: ['environ_sizes_get', 1100, end - 4] } },
     { name: 'poll_oneoff: the subscriptions',
-      call: ['poll_oneoff', end - 47, event_list, 1, nevents],
-      fits: { call: ['poll_oneoff', end - 48, event_list, 1, nevents] } },
+      call: ['poll_oneoff', end - 95, event_list, 2, nevents],
+      fits: { call: ['poll_oneoff', end - 96, event_list, 2, nevents] } },
     { name: 'poll_oneoff: the events', call: ['poll_oneoff', poll_list, end - 63, 2, nevents],
       fits: { call: ['poll_oneoff', poll_list, end - 64, 2, nevents] } },
     { name: 'poll_oneoff: the count of events',
@@ -506,7 +485,7 @@ describe('the page host, call by call', () => {
       const needs = assemble('needs', `(module ${wat}
         (import "wasi_snapshot_preview1" "fd_close" (func (param i32) (result i32)))
         (memory (export "memory") 1)
-        (func (export "_start")))`);
+        (func (export "_start")))`, { asyncify: false });
       await assert.rejects(run_wasi_program(needs, new scripted_console([]), given),
                            new RegExp(`: ${name.replace('.', '\\.')}$`), name);
     }
@@ -514,7 +493,7 @@ describe('the page host, call by call', () => {
       (import "wasi_snapshot_preview1" "path_open" (func))
       (import "env" "extra" (func))
       (memory (export "memory") 1)
-      (func (export "_start")))`);
+      (func (export "_start")))`, { asyncify: false });
     await assert.rejects(run_wasi_program(two, new scripted_console([])),
                          /provide: wasi_snapshot_preview1\.path_open, env\.extra$/);
   });
@@ -546,6 +525,7 @@ describe('poll_oneoff', () => {
   function put_subscriptions(view, list) {
     list.forEach((s, i) => {
       const at = subscriptions + 48 * i;
+      new Uint8Array(view.buffer, at, 48).fill(0);
       view.setBigUint64(at, BigInt(s.userdata), true);
       view.setUint8(at + 8, s.type);
       if (s.type !== type.clock) {
@@ -595,7 +575,8 @@ describe('poll_oneoff', () => {
 
   // input: what standard input holds ('queued': a line; 'ended'; 'late': a
   // line 30 ms after the call; nothing); events expected, how long the call
-  // may take, and whether the console is told of a wait for input.
+  // may take, whether it waits for input (and tells the console) and
+  // whether it sets a timer.
   const cases = [
     { name: 'no subscription', list: [], result: errno.inval },
     { name: 'an unknown type', list: [{ userdata: 1, type: 7, fd: 0 }], result: errno.inval },
@@ -623,29 +604,33 @@ describe('poll_oneoff', () => {
     { name: 'waits for input, and the clock is left',
       input: 'late', list: [fd_read(1), clock(2, 10_000n * ms)],
       events: [fired(1, type.fd_read, { nbytes: 2 })], least_ms: 25, most_ms: 1000,
-      awaited: true },
+      awaited: true, timer: true },
+    { name: 'waits for input alone, without a timer',
+      input: 'late', list: [fd_read(1)], events: [fired(1, type.fd_read, { nbytes: 2 })],
+      least_ms: 25, most_ms: 1000, awaited: true },
     { name: 'waits for input among clocks',
       input: 'late', list: [clock(1, 10_000n * ms), fd_read(2), clock(3, 20_000n * ms)],
       events: [fired(2, type.fd_read, { nbytes: 2 })], least_ms: 25, most_ms: 1000,
-      awaited: true },
+      awaited: true, timer: true },
     { name: 'waits for the first clock to fire, and reports it alone',
       list: [fd_read(1), clock(2, 10_000n * ms), clock(3, 50n * ms)],
-      events: [fired(3, type.clock)], least_ms: 45, most_ms: 1000, awaited: true },
-    { name: 'waits for a clock alone: no wait for input',
-      list: [clock(1, 50n * ms)], events: [fired(1, type.clock)], least_ms: 45, most_ms: 1000 },
+      events: [fired(3, type.clock)], least_ms: 45, most_ms: 1000, awaited: true, timer: true },
+    { name: 'waits for a clock alone: no wait for input, though input comes',
+      input: 'late', list: [clock(1, 80n * ms)], events: [fired(1, type.clock)], least_ms: 75,
+      most_ms: 1000, timer: true },
     { name: 'a relative real-time clock',
       list: [clock(1, 50n * ms, { clock: 0 })], events: [fired(1, type.clock)], least_ms: 45,
-      most_ms: 1000 },
+      most_ms: 1000, timer: true },
     { name: 'an absolute real-time clock, in the future',
       list: [clock(1, () => BigInt(Date.now() + 50) * ms, { clock: 0, absolute: true })],
-      events: [fired(1, type.clock)], least_ms: 40, most_ms: 1000 },
+      events: [fired(1, type.clock)], least_ms: 40, most_ms: 1000, timer: true },
     { name: 'an absolute real-time clock, passed',
       list: [clock(1, () => BigInt(Date.now() - 50) * ms, { clock: 0, absolute: true })],
       events: [fired(1, type.clock)], most_ms: 100 },
     { name: 'an absolute monotonic clock, in the future',
       list: [clock(1, () => BigInt(Math.round((performance.now() + 50) * 1e6)),
                    { absolute: true })],
-      events: [fired(1, type.clock)], least_ms: 40, most_ms: 1000 },
+      events: [fired(1, type.clock)], least_ms: 40, most_ms: 1000, timer: true },
     { name: 'an absolute monotonic clock, passed',
       list: [fd_read(1), clock(2, 0n, { absolute: true })], events: [fired(2, type.clock)],
       most_ms: 100 },
@@ -660,6 +645,13 @@ describe('poll_oneoff', () => {
         console.input.end();
       // Timers the host leaves behind would fire after the call.
       const host_timers = new Set();
+      let timers_set = 0;
+      let input_waits = 0;
+      const wait = console.input.wait.bind(console.input);
+      console.input.wait = () => {
+        ++input_waits;
+        return wait();
+      };
       const { setTimeout: set, clearTimeout: clear } = globalThis;
       let late = null;
       const starting = () => {
@@ -667,6 +659,7 @@ describe('poll_oneoff', () => {
           late = set(() => console.input.push('1\n'), 30);
       };
       globalThis.setTimeout = (fn, delay) => {
+        ++timers_set;
         const timer = set(() => {
           host_timers.delete(timer);
           fn();
@@ -692,6 +685,9 @@ describe('poll_oneoff', () => {
       assert.deepEqual(events_of(done.view), c.events);
       assert.ok(done.ms >= (c.least_ms ?? 0) && done.ms <= c.most_ms, `${done.ms} ms`);
       assert.deepEqual(console.told, c.awaited ? ['awaited'] : []);
+      assert.equal(input_waits > 0, c.awaited === true, `${input_waits} waits for input`);
+      if (!c.timer)
+        assert.equal(timers_set, 0, 'timers set');
       assert.equal(host_timers.size, 0, 'a timer was left running');
       for (const timer of host_timers)
         clear(timer);
@@ -808,5 +804,57 @@ describe('poll_oneoff', () => {
          assert.deepEqual(events_of(done.view), [fired(1, type.clock)]);
          assert.deepEqual(time.delays, []);
        }
+     });
+});
+
+// Last, as the slowest: they run the program, and through a pipe.
+describe('the program under the page host', () => {
+  it('waits at each prompt with the prompt out, and prints what a pipe gets', async () => {
+    const { status, console } = await run(['1\n', '4\n', '1\n', 'x\n', '2\n', '4\n', '0\n']);
+    const piped = through_a_pipe('1\n4\n1\nx\n2\n4\n0\n');
+    assert.equal(status, 0);
+    assert.equal(console.output, piped.output);
+    const endings = console.at_waits.map((output) =>
+      Object.entries(prompts).find(([, prompt]) => output.endsWith(prompt))?.[0]);
+    assert.deepEqual(endings, ['B', 'K', 'C', 'B', 'B', 'K', 'C']);
+  });
+
+  it('takes replies typed ahead without waiting', async () => {
+    const { status, console } = await run([]);
+    assert.equal(status, 0); // ended at the first wait: no reply is scripted
+    const typed = new scripted_console([]);
+    typed.input.push('1 4 1\n'.repeat(5000) + '2 4 0\n');
+    assert.equal(await run_wasi_program(module, typed, steps), 0);
+    assert.equal(typed.at_waits.length, 0);
+    assert.equal(typed.output, through_a_pipe('1 4 1\n'.repeat(5000) + '2 4 0\n').output);
+    assert.equal(console.output, `${prompts.B}\n`);
+  });
+
+  it('takes a line longer than its read buffer whole', async () => {
+    // 64 KiB are read at a time: the leading zeros run past one read, and
+    // the blanks past the next.
+    const input = `${'0'.repeat(70_000)}1 ${' '.repeat(70_000)}4 0\n`;
+    const { status, console } = await run([input]);
+    assert.equal(status, 0);
+    assert.equal(console.output, through_a_pipe(input).output);
+  });
+
+  it('ends with status 0 and a line end when input ends at a prompt', async () => {
+    for (const [replies, piped] of [[[null], ''], [['1\n', null], '1\n'],
+                                    [['1\n', '4\n', null], '1\n4\n']]) {
+      const { status, console } = await run(replies);
+      assert.equal(status, 0);
+      assert.equal(console.output, `${through_a_pipe(piped).output}\n`);
+      assert.equal(console.errors, '');
+    }
+  });
+
+  it('gives the same bytes when read in small pieces and made to pause on every read',
+     async () => {
+       const input = `${'7 -3 1\n'.repeat(300)}7 -3 0\n`;
+       const { status, console } = await run([input], { pause_every: 1, piece: 5 });
+       assert.equal(status, 0);
+       assert.ok(console.pauses > 300, `${console.pauses} pauses`);
+       assert.equal(console.output, through_a_pipe(input).output);
      });
 });
