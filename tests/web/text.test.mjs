@@ -27,12 +27,15 @@ describe('byte_queue', () => {
     assert.equal(decoder.decode(input.take(1)), '7');
     assert.equal(input.size, 2);
     assert.equal(decoder.decode(input.take(5)), ' 8');
-    // A read that ends within a later piece, and one within the last.
+    // Reads that end within a later piece, and one within the last; reads
+    // from a piece partly taken.
     input.push('ab');
     input.push('cdefgh');
     input.push('ij');
-    assert.deepEqual([input.take(4), input.take(3), input.take(100)].map((b) => decoder.decode(b)),
-                     ['abcd', 'efg', 'hij']);
+    input.push('klm');
+    assert.deepEqual([input.take(4), input.take(3), input.take(2), input.take(100)]
+      .map((b) => decoder.decode(b)), ['abcd', 'efg', 'hi', 'jklm']);
+    assert.equal(input.take(100), null);
   });
 
   it('hands over at most most_per_read bytes a read, whatever the room', () => {
@@ -45,10 +48,10 @@ describe('byte_queue', () => {
 
   it('lets go of what was taken, even while more keeps coming', () => {
     const input = new byte_queue();
-    input.push('first\n');
+    input.push('a\n');
     for (let i = 0; i < 5000; ++i) {
-      input.push(`${i}\n`);
-      input.take(100);
+      input.push('b\n');
+      assert.equal(decoder.decode(input.take(2)), i === 0 ? 'a\n' : 'b\n');
       assert.ok(input.chunks.length <= 1026, `${input.chunks.length} pieces held`);
     }
     input.take(100);
