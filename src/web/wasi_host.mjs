@@ -9,6 +9,11 @@
 // console. A module that imports anything else is refused before it runs,
 // with the names of what it would miss.
 //
+// The standard streams are descriptors 0, 1 and 2; once closed, a read, a
+// write, a description or a poll of one is EBADF. An address or a buffer
+// that does not lie in the module's memory is EFAULT, and the call does
+// nothing else.
+//
 // The console is an object with:
 //   input        standard input, with these methods (byte_queue.mjs's
 //                byte_queue has them):
@@ -25,13 +30,15 @@
 //   pause()      a promise to await, or null: lets the caller's other work
 //                run when the program has kept it waiting for long enough
 //   input_awaited()     told when the program finds no input and waits
+//                for it: in a read of standard input, or in a poll that
+//                waits for standard input (perhaps with clocks)
 //   input_taken(bytes)  told each time the program has taken input: the
 //                bytes that take() gave
 
-const errno = Object.freeze({ success: 0, badf: 8, inval: 28 });
+const errno = Object.freeze({ success: 0, badf: 8, fault: 21, inval: 28 });
 
-const program_name = 'raddoppio';
-const encoder = new TextEncoder();
+// The program's one argument, as the C string it gets.
+const program_name = new TextEncoder().encode('raddoppio\0');
 
 const filetype_character_device = 2;
 const rights = Object.freeze({
@@ -45,6 +52,12 @@ const subclockflags_abstime = 1;
 const eventrwflags_hangup = 1;
 const subscription_size = 48;
 const event_size = 32;
+const fdstat_size = 24;
+const iovec_size = 8;
+
+// The longest delay setTimeout takes; a longer one fires at once. Longer
+// waits are made of waits this long.
+const longest_timeout_ms = 2 ** 31 - 1;
 
 // Asyncify's states, as asyncify_get_state() gives them.
 const unwinding = 1;
@@ -88,7 +101,7 @@ class wasi_host {
     this.memory = null;
     this.data = 0;
     this.pending = null; // what an unwound module waits for
-    this.output_closed = false;
+    this.closed = new Set(); // the standard streams closed
     this.poll_started = null; // when a poll that waits was first called
   }
 
@@ -108,7 +121,7 @@ class wasi_host {
       fd_write: (...args) => this.fd_write(...args),
       poll_oneoff: (...args) => this.poll_oneoff(...args),
       proc_exit: (status) => {
-        throw new program_exit(status);
+        throw new program_exit(status >>> 0);
       },
     };
     const provided = { ...other_imports, wasi_snapshot_preview1: wasi };
@@ -130,10 +143,9 @@ class wasi_host {
     const exports = instance.exports;
     // The unwound stack goes in a page of its own, after the program's
     // memory, which the program never grows into: it allocates nothing.
+    // Its end is set here, its start at each unwind.
     this.data = this.memory.grow(1) * page_size;
-    const words = new Int32Array(this.memory.buffer, this.data, 2);
-    words[0] = this.data + 8;
-    words[1] = this.data + page_size;
+    new Int32Array(this.memory.buffer, this.data, 2)[1] = this.data + page_size;
 
     for (;;) {
       try {
@@ -156,6 +168,16 @@ class wasi_host {
     return new DataView(this.memory.buffer);
   }
 
+  // Whether the `size` bytes at `address` lie in the module's memory.
+  in_memory(address, size) {
+    return address + size <= this.memory.buffer.byteLength;
+  }
+
+  // Whether `fd` is a standard stream still open.
+  is_open(fd) {
+    return fd >= 0 && fd <= 2 && !this.closed.has(fd);
+  }
+
   // Unwinds the module until `promise` settles; the import that calls this
   // is called again once the module has been rewound.
   suspend(promise) {
@@ -174,49 +196,62 @@ class wasi_host {
     return true;
   }
 
-  // Writes `strings`, each with a zero byte after it, from `buffer` on, and
-  // the address of each in the array at `pointers`.
-  put_strings(strings, pointers, buffer) {
-    const view = this.view();
-    let at = buffer;
-    strings.forEach((text, i) => {
-      const bytes = encoder.encode(`${text}\0`);
-      new Uint8Array(this.memory.buffer, at, bytes.length).set(bytes);
-      view.setUint32(pointers + 4 * i, at, true);
-      at += bytes.length;
-    });
-    return errno.success;
-  }
-
   args_sizes_get(count, size) {
+    count >>>= 0;
+    size >>>= 0;
+    if (!this.in_memory(count, 4) || !this.in_memory(size, 4))
+      return errno.fault;
     this.view().setUint32(count, 1, true);
-    this.view().setUint32(size, encoder.encode(program_name).length + 1, true);
+    this.view().setUint32(size, program_name.length, true);
     return errno.success;
   }
 
   args_get(pointers, buffer) {
-    return this.put_strings([program_name], pointers, buffer);
+    pointers >>>= 0;
+    buffer >>>= 0;
+    if (!this.in_memory(pointers, 4) || !this.in_memory(buffer, program_name.length))
+      return errno.fault;
+    new Uint8Array(this.memory.buffer, buffer, program_name.length).set(program_name);
+    this.view().setUint32(pointers, buffer, true);
+    return errno.success;
   }
 
   environ_sizes_get(count, size) {
+    count >>>= 0;
+    size >>>= 0;
+    if (!this.in_memory(count, 4) || !this.in_memory(size, 4))
+      return errno.fault;
     this.view().setUint32(count, 0, true);
     this.view().setUint32(size, 0, true);
     return errno.success;
   }
 
-  // The buffers of an iovec array: [address, length] pairs.
-  *buffers(iovs, count) {
+  // The buffers of the iovec array of `count` at `iovs`, as [address, length]
+  // pairs; null if the array or a buffer does not lie in memory.
+  buffers(iovs, count) {
+    if (!this.in_memory(iovs, iovec_size * count))
+      return null;
     const view = this.view();
-    for (let i = 0; i < count; ++i)
-      yield [view.getUint32(iovs + 8 * i, true), view.getUint32(iovs + 8 * i + 4, true)];
+    const list = [];
+    for (let at = iovs; at < iovs + iovec_size * count; at += iovec_size) {
+      const buffer = [view.getUint32(at, true), view.getUint32(at + 4, true)];
+      if (!this.in_memory(...buffer))
+        return null;
+      list.push(buffer);
+    }
+    return list;
   }
 
   fd_read(fd, iovs, iovs_len, nread) {
     const resumed = this.resuming();
-    if (fd !== 0)
+    if (fd !== 0 || !this.is_open(fd))
       return errno.badf;
+    nread >>>= 0;
+    const buffers = this.buffers(iovs >>> 0, iovs_len >>> 0);
+    if (buffers === null || !this.in_memory(nread, 4))
+      return errno.fault;
     let room = 0;
-    for (const [, length] of this.buffers(iovs, iovs_len))
+    for (const [, length] of buffers)
       room += length;
     if (room === 0) {
       this.view().setUint32(nread, 0, true);
@@ -235,9 +270,7 @@ class wasi_host {
     }
     this.console.input_taken(bytes);
     let done = 0;
-    for (const [address, length] of this.buffers(iovs, iovs_len)) {
-      if (done === bytes.length)
-        break;
+    for (const [address, length] of buffers) {
       const piece = bytes.subarray(done, done + length);
       new Uint8Array(this.memory.buffer, address, piece.length).set(piece);
       done += piece.length;
@@ -247,10 +280,14 @@ class wasi_host {
   }
 
   fd_write(fd, iovs, iovs_len, nwritten) {
-    if ((fd !== 1 && fd !== 2) || (fd === 1 && this.output_closed))
+    if (fd === 0 || !this.is_open(fd))
       return errno.badf;
+    nwritten >>>= 0;
+    const buffers = this.buffers(iovs >>> 0, iovs_len >>> 0);
+    if (buffers === null || !this.in_memory(nwritten, 4))
+      return errno.fault;
     let written = 0;
-    for (const [address, length] of this.buffers(iovs, iovs_len)) {
+    for (const [address, length] of buffers) {
       if (length === 0)
         continue;
       this.console.write(fd, new Uint8Array(this.memory.buffer, address, length));
@@ -263,24 +300,25 @@ class wasi_host {
   // The standard streams are a terminal: a character device that cannot
   // seek, as isatty() asks.
   fd_fdstat_get(fd, stat) {
-    if (fd < 0 || fd > 2)
+    if (!this.is_open(fd))
       return errno.badf;
+    stat >>>= 0;
+    if (!this.in_memory(stat, fdstat_size))
+      return errno.fault;
     const view = this.view();
     const base = fd === 0 ? rights.fd_read : rights.fd_write;
+    new Uint8Array(this.memory.buffer, stat, fdstat_size).fill(0);
     view.setUint8(stat, filetype_character_device);
-    view.setUint16(stat + 2, 0, true);
     view.setBigUint64(stat + 8, base | rights.poll_fd_readwrite, true);
-    view.setBigUint64(stat + 16, 0n, true);
     return errno.success;
   }
 
   // Closing standard output cannot fail here: everything written was
   // handed over as it was written.
   fd_close(fd) {
-    if (fd < 0 || fd > 2)
+    if (!this.is_open(fd))
       return errno.badf;
-    if (fd === 1)
-      this.output_closed = true;
+    this.closed.add(fd);
     return errno.success;
   }
 
@@ -291,11 +329,16 @@ class wasi_host {
   // the call or absolute, has come. No subscription, or one of an unknown
   // type, is EINVAL; a descriptor that is not a standard stream, or a clock
   // other than the real-time and the monotonic one, is an event with its
-  // error.
+  // error. A wait for standard input is told to the console as a read's is.
   poll_oneoff(subscriptions, events, count, nevents) {
     const resumed = this.resuming();
+    [subscriptions, events, count, nevents] = [subscriptions >>> 0, events >>> 0, count >>> 0,
+                                               nevents >>> 0];
     if (count === 0)
       return errno.inval;
+    if (!this.in_memory(subscriptions, subscription_size * count) ||
+        !this.in_memory(events, event_size * count) || !this.in_memory(nevents, 4))
+      return errno.fault;
     const view = this.view();
     const polled = [];
     for (let i = 0; i < count; ++i) {
@@ -316,7 +359,11 @@ class wasi_host {
     const fired = this.events_now(polled, started);
     if (fired.length === 0) {
       this.poll_started = started;
-      this.suspend(this.until_event(polled, started));
+      // A read of any other descriptor, or of a closed one, has fired.
+      const awaits_input = polled.some(({ type }) => type === eventtype.fd_read);
+      if (awaits_input && !resumed) // once a wait, however many timers it takes
+        this.console.input_awaited();
+      this.suspend(this.until_event(polled, started, awaits_input));
       return errno.success; // not seen: the module unwinds
     }
     this.poll_started = null;
@@ -345,8 +392,9 @@ class wasi_host {
         else if (left <= 0)
           fired.push({ userdata, type, error: errno.success });
       } else if (type === eventtype.fd_write) {
-        fired.push({ userdata, type, error: fd === 1 || fd === 2 ? errno.success : errno.badf });
-      } else if (fd !== 0) {
+        fired.push({ userdata, type,
+                     error: fd !== 0 && this.is_open(fd) ? errno.success : errno.badf });
+      } else if (fd !== 0 || !this.is_open(fd)) {
         fired.push({ userdata, type, error: errno.badf });
       } else if (input.ready() || input.ended()) {
         fired.push({ userdata, type, error: errno.success, nbytes: input.size,
@@ -356,17 +404,20 @@ class wasi_host {
     return fired;
   }
 
-  // Settles when standard input, if polled, comes or ends, or when the
-  // earliest clock of `polled` fires; its timer is cleared either way.
-  until_event(polled, started) {
+  // Settles when standard input, if `awaits_input`, comes or ends, or when
+  // the earliest clock of `polled` fires, or has come nearer by the longest
+  // delay of a timer; its timer is cleared either way.
+  until_event(polled, started, awaits_input) {
     const wakes = [];
-    if (polled.some(({ type, fd }) => type === eventtype.fd_read && fd === 0))
+    if (awaits_input)
       wakes.push(this.console.input.wait());
     const left = Math.min(...polled.filter(({ type }) => type === eventtype.clock)
       .map(({ clock, timeout, absolute }) => ms_left(clock, timeout, absolute, started)));
     let timer = null;
     if (Number.isFinite(left))
-      wakes.push(new Promise((resolve) => { timer = setTimeout(resolve, left); }));
+      wakes.push(new Promise((resolve) => {
+        timer = setTimeout(resolve, Math.min(left, longest_timeout_ms));
+      }));
     return Promise.race(wakes).finally(() => clearTimeout(timer));
   }
 }

@@ -88,6 +88,31 @@ std::string read_slowly(int fd)
     return received;
 }
 
+// Fills the pipe whose write end, in non-blocking mode, is `fd`, with 'f's
+// until it takes no more. Returns how many it took.
+std::size_t fill(int fd)
+{
+    const std::string chunk(4096, 'f');
+    std::size_t filled = 0;
+    for (;;) {
+        const ssize_t n = write(fd, chunk.data(), chunk.size());
+        if (n <= 0)
+            return filled;
+        filled += static_cast<std::size_t>(n);
+    }
+}
+
+// Everything that arrives at `fd` until its writer closes.
+std::string read_all(int fd)
+{
+    std::string received;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0)
+        received.append(chunk, static_cast<std::size_t>(n));
+    return received;
+}
+
 // Signals from an interval timer, with a handler that does not restart
 // interrupted calls, while a test blocks on a pipe.
 class interrupting_timer {
@@ -301,6 +326,41 @@ TEST_P(non_blocking, write_waits)
     pipe.close_write_end();
     slow_reader.join();
     EXPECT_TRUE(same_bytes(received, text));
+}
+
+TEST_P(non_blocking, write_to_a_full_pipe_waits)
+{
+    test_pipe pipe;
+    if (!prepare(pipe.write_end))
+        GTEST_SKIP() << "no descriptor above FD_SETSIZE: " << std::strerror(errno);
+    const std::size_t filled = fill(pipe.write_end);
+    std::string received;
+    std::thread late_reader = thread_without_alarms([&] {
+        usleep(200'000);
+        received = read_all(pipe.read_end);
+    });
+    platform::descriptor_sink sink{pipe.write_end};
+    char buffer[16];
+    console::writer out{sink, buffer, sizeof buffer};
+    bool flushed = false;
+    const time_spent spent = measure([&] {
+        run([&] {
+            out.put("12345\n");
+            flushed = out.flush();
+        });
+    });
+    EXPECT_TRUE(flushed);
+    EXPECT_EQ(out.error(), 0) << std::strerror(out.error());
+    EXPECT_NE(fcntl(pipe.write_end, F_GETFL) & O_NONBLOCK, 0) << "the descriptor's mode changed";
+    pipe.close_write_end();
+    late_reader.join();
+    EXPECT_GT(filled, 0U);
+    EXPECT_TRUE(same_bytes(received, std::string(filled, 'f') + "12345\n"));
+    EXPECT_GE(spent.wall_ms, 150) << "the write did not wait for the reader";
+    // A wait that spins would take the processor for the whole 200 ms.
+    EXPECT_LT(spent.cpu_ms, spent.wall_ms / 4)
+        << "the wait took " << spent.cpu_ms << " ms of processor time in " << spent.wall_ms
+        << " ms: it does not block";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -54,8 +54,21 @@ function waits_at(expected) {
          document.activeElement === field && field.getAttribute('aria-label') === expected.name;
 }
 
+// Whether the run has ended: the status says so and the control that starts
+// a new run is shown.
 function ended() {
-  return document.querySelector('[role=status]').textContent !== '';
+  return document.querySelector('[role=status]').textContent !== '' &&
+         !document.getElementById('restart').hidden;
+}
+
+// The lines the live region holds.
+function told() {
+  return [...document.getElementById('announcer').children].map((line) => line.textContent);
+}
+
+// The lines of `text` that a screen reader is told: those not blank.
+function lines_told(text) {
+  return text.split('\n').filter((line) => line.trim() !== '');
 }
 
 // Whether the element `id` is shown whole in the window.
@@ -279,15 +292,81 @@ for (const engine of engine_names) {
         null, 'the transcript is not a live region');
         assert.equal(await page.evaluate(() => document.getElementById('announcer').textContent),
                      '', 'the first prompt, read as the field takes the focus, told once more');
-        await page.paste('1 4 1\n'.repeat(300));
+        await page.type('1\n');
+        await until(page, waits_at, { text: `${prompts.B}1\n${prompts.K}`, name: names.K },
+                    'the prompt K');
+        assert.ok(!(await page.evaluate(told)).some((line) => line.trim() === '1'),
+                  'the line typed at B was told at K');
+        await page.paste('4 1\n' + '1 4 1\n'.repeat(299));
         await until(page, () => document.getElementById('announcer').textContent.includes('omesse'),
                     null, 'the announcement after the paste', 30_000);
-        const told = await page.evaluate(() => [...document.getElementById('announcer').children]
-          .map((line) => line.textContent));
-        assert.ok(told.length <= 22, `${told.length} lines told`);
-        assert.equal(told[0], 'Righe precedenti omesse.');
-        assert.equal(told.at(-1).trim(), prompts.B.split('\n')[1].trim());
-        assert.ok(!told.some((line) => line.includes('1 4 1')), 'a typed line was told again');
+        const lines = await page.evaluate(told);
+        assert.ok(lines.length <= 22, `${lines.length} lines told`);
+        assert.equal(lines[0], 'Righe precedenti omesse.');
+        assert.equal(lines.at(-1).trim(), prompts.B.split('\n')[1].trim());
+        assert.ok(!lines.some((line) => line.includes('1 4 1') || line.includes('4 1')),
+                  'a typed line was told again');
+      });
+    });
+
+    it('tells at each wait what was printed since the reply, and empties the region at a reply',
+       async () => {
+         await on_page(browser, page_url(), async (page) => {
+           const [at_b, at_k, at_c] = plan(dialogues.one_four_zero).steps;
+           const since = (step, reply) => lines_told(step.before.slice(reply.before.length +
+                                                                       reply.type.length));
+           await until(page, waits_at, { text: at_b.before, name: names.B }, 'the prompt B');
+           await page.type(at_b.type);
+           await until(page, waits_at, { text: at_k.before, name: names.K }, 'the prompt K');
+           assert.deepEqual(await page.evaluate(told), since(at_k, at_b), 'told at K');
+           // What the live region holds each time it changes, from the reply on.
+           await page.evaluate(() => {
+             window.raddoppio_told = [];
+             const region = document.getElementById('announcer');
+             new MutationObserver(() => window.raddoppio_told.push(
+               [...region.children].map((line) => line.textContent)))
+               .observe(region, { childList: true, subtree: true, characterData: true });
+           });
+           await page.type(at_k.type);
+           await until(page, waits_at, { text: at_c.before, name: names.C }, 'the prompt C');
+           await until(page, () => window.raddoppio_told.length >= 2, null, 'the wait at C told');
+           assert.deepEqual(await page.evaluate(() => window.raddoppio_told),
+                            [[], since(at_c, at_k)], 'emptied at the reply, then told at C');
+         });
+       });
+
+    it('starts a new run with an empty status and an empty reply field', async () => {
+      await on_page(browser, page_url(), async (page) => {
+        await play(page, [{ at: 'B', type: '1\n' }, { at: 'K', type: '4\n' },
+                          { at: 'C', paste: '0\n5', sent: '0\n' }]);
+        assert.equal(await page.evaluate(() => document.getElementById('reply').value), '5',
+                     'what followed the pasted line is in the field');
+        await until(page, () => document.activeElement?.id === 'status', null,
+                    'the focus on the exit status');
+        await page.key('Tab');
+        await page.key('Enter');
+        await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
+        assert.deepEqual(await page.evaluate(() => [
+          document.querySelector('[role=status]').textContent,
+          document.getElementById('reply').value]),
+                         ['', ''], 'the status and the field of the new run');
+      });
+    });
+
+    it('fills the status once the focus is on it, so that it is said once', async () => {
+      await on_page(browser, page_url(), async (page) => {
+        await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
+        await page.evaluate(() => {
+          const status = document.getElementById('status');
+          status.addEventListener('focus', () => {
+            window.raddoppio_status_at_focus = status.textContent;
+          });
+        });
+        await page.type('1 4 0\n');
+        await until(page, ended, null, 'the end of the program');
+        assert.equal(await page.evaluate(() => document.activeElement?.id), 'status');
+        assert.equal(await page.evaluate(() => window.raddoppio_status_at_focus), '',
+                     'the status as the focus came to it');
       });
     });
 

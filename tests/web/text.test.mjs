@@ -27,10 +27,41 @@ describe('byte_queue', () => {
     assert.equal(decoder.decode(input.take(1)), '7');
     assert.equal(input.size, 2);
     assert.equal(decoder.decode(input.take(5)), ' 8');
+    // Reads that end within a later piece, and one within the last; reads
+    // from a piece partly taken.
+    input.push('ab');
+    input.push('cdefgh');
+    input.push('ij');
+    input.push('klm');
+    assert.deepEqual([input.take(4), input.take(3), input.take(2), input.take(100)]
+      .map((b) => decoder.decode(b)), ['abcd', 'efg', 'hi', 'jklm']);
+    assert.equal(input.take(100), null);
+  });
+
+  it('hands over at most most_per_read bytes a read, whatever the room', () => {
+    const input = new byte_queue(4);
+    input.push('123');
+    input.push('456789');
+    assert.deepEqual([input.take(100), input.take(2), input.take(100)]
+      .map((b) => decoder.decode(b)), ['1234', '56', '789']);
+  });
+
+  it('lets go of what was taken, even while more keeps coming', () => {
+    const input = new byte_queue();
+    input.push('a\n');
+    for (let i = 0; i < 5000; ++i) {
+      input.push('b\n');
+      assert.equal(decoder.decode(input.take(2)), i === 0 ? 'a\n' : 'b\n');
+      assert.ok(input.chunks.length <= 1026, `${input.chunks.length} pieces held`);
+    }
+    input.take(100);
+    assert.equal(input.chunks.length, 0);
   });
 
   it('queues text as UTF-8', () => {
-    for (const text of ['1 4\n', 'é€😀\n', 'a\ud800b', '\udc00', '\ud83d']) {
+    for (const text of ['1 4\n', 'é€😀\n', 'a\ud800b', '\udc00', '\ud83d', '\x7f\x80',
+                        '\u07ff\u0800', '\uffff', '\ud800é', '\udc00\udc00', '€\udc00',
+                        '\udbff\udfff']) {
       const input = new byte_queue();
       input.push(text);
       assert.deepEqual([...input.take(100)], [...new TextEncoder().encode(text)],
@@ -54,14 +85,17 @@ describe('byte_queue', () => {
     const input = new byte_queue();
     let woken = 0;
     const waits = [input.wait().then(() => ++woken), input.wait().then(() => ++woken)];
-    await Promise.resolve();
+    input.push(''); // nothing typed
+    await new Promise((resolve) => setImmediate(resolve));
     assert.equal(woken, 0);
     assert.equal(input.ready(), false);
     input.push('é\n'); // two bytes in UTF-8
     await Promise.all(waits);
     assert.equal(woken, 2);
     assert.equal(input.ready(), true);
-    assert.deepEqual([...input.take(10)], [0xc3, 0xa9, 0x0a]);
+    input.push('x');
+    await input.wait(); // settles at once while bytes are queued
+    assert.deepEqual([...input.take(10)], [0xc3, 0xa9, 0x0a, 0x78]);
     input.end();
     await input.wait(); // settles at once once ended
   });
@@ -95,7 +129,7 @@ describe('prompt_name', () => {
 
   it('starts where the prompt starts, an empty line before it included', () => {
     const cases = [['Istruzione 2: 14\nContinuo? ', 17], ['a\n b\n c', 0], ['x\n\n y', 2],
-                   ['\n y', 0], ['done\n', 5], ['', 0]];
+                   ['\n y', 0], ['done\n', 5], ['', 0], [' b', 0], ['a\n b', 0]];
     for (const [output, start] of cases)
       assert.equal(prompt_start(output), start, JSON.stringify(output));
   });
@@ -109,6 +143,8 @@ describe('recent_output', () => {
     recent.add('c\nprompt: ');
     assert.deepEqual([recent.text, recent.cut], ['b\nc\nprompt: ', true]);
     recent.clear();
+    recent.add('a\n');
+    assert.deepEqual([recent.text, recent.cut], ['a\n', false], 'what was cut before a clear');
     recent.add('x'.repeat(30));
     assert.deepEqual([recent.text, recent.cut], ['x'.repeat(20), true]);
   });
@@ -127,6 +163,33 @@ describe('paste_lines', () => {
     for (const [before, pasted, after, sent, rest, caret] of cases)
       assert.deepEqual(paste_lines(before, pasted, after), { sent, rest, caret },
                        JSON.stringify([before, pasted, after]));
+  });
+});
+
+describe('is_ctrl_d', () => {
+  it('is the key of the letter d, or in its place on another script, with Ctrl alone', () => {
+    const cases = [
+      // key, code, modifiers -> Ctrl-D
+      ['d', 'KeyD', {}, true],
+      ['D', 'KeyD', {}, true], // Caps Lock
+      ['d', 'KeyH', {}, true], // Dvorak's D
+      ['h', 'KeyD', {}, false], // Dvorak: the key in QWERTY's D place gives h
+      ['в', 'KeyD', {}, true], // Cyrillic
+      ['δ', 'KeyD', {}, true], // Greek
+      ['в', 'KeyE', {}, false],
+      ['d', 'KeyD', { ctrlKey: false }, false],
+      ['D', 'KeyD', { shiftKey: true }, false],
+      ['d', 'KeyD', { altKey: true }, false],
+      ['d', 'KeyD', { metaKey: true }, false],
+      ['В', 'KeyD', { shiftKey: true }, false],
+      ['Dead', 'KeyD', {}, true],
+      ['Enter', 'Enter', {}, false],
+    ];
+    for (const [key, code, modifiers, expected] of cases) {
+      const event = { key, code, ctrlKey: true, shiftKey: false, altKey: false, metaKey: false,
+                      ...modifiers };
+      assert.equal(is_ctrl_d(event), expected, JSON.stringify([key, code, modifiers]));
+    }
   });
 });
 
@@ -163,6 +226,29 @@ describe('scrollback', () => {
     kept.add({ text: 'y'.repeat(45) });
     assert.equal(kept.text(), 'x'.repeat(0) + 'y'.repeat(40), 'over the characters allowed');
     assert.equal(cut.length, 3);
+    const below_max = new scrollback(limits);
+    below_max.add({ text: lines(0, 5) });
+    assert.deepEqual([below_max.text(), below_max.lost], [lines(2, 5), true],
+                     'cut as it was added, before any bound was passed');
+  });
+
+  it('keeps the characters allowed, up to max_chars, then keep_chars', () => {
+    const kept = new scrollback(limits);
+    kept.add({ text: 'a'.repeat(40) });
+    kept.add({ text: 'b'.repeat(40) });
+    assert.deepEqual([kept.text(), kept.lost], ['a'.repeat(40) + 'b'.repeat(40), false],
+                     'max_chars held, not passed');
+    kept.add({ text: 'c'.repeat(30) });
+    assert.equal(kept.text(), 'b'.repeat(10) + 'c'.repeat(30));
+    assert.equal(kept.lost, true);
+  });
+
+  it('keeps the start of the line that holds the first line end kept', () => {
+    const kept = new scrollback(limits);
+    kept.add({ text: 'a\nb\nc\nd' });
+    kept.add({ text: 'e\nf' });
+    kept.add({ text: 'x\ny\nz\n' });
+    assert.equal(kept.text(), 'fx\ny\nz\n');
   });
 
   it('cuts the oldest piece left when whole pieces would keep too little', () => {
@@ -172,8 +258,30 @@ describe('scrollback', () => {
     kept.add({ text: lines(6, 7) });
     assert.equal(kept.text(), lines(4, 7));
     assert.equal(kept.pieces.length, 2);
+    // Counted as kept: the bounds are passed again after as many lines.
+    kept.add({ text: lines(7, 10) });
+    assert.equal(kept.text(), lines(4, 10));
+    kept.add({ text: lines(10, 11) });
+    assert.equal(kept.text(), lines(8, 11));
+    const removed = [];
+    kept.on_remove = (piece) => removed.push(piece.text);
     kept.clear();
     assert.equal(kept.text(), '');
+    assert.deepEqual(removed, [lines(8, 10), lines(10, 11)]);
+    for (let i = 0; i < 7; ++i)
+      kept.add({ text: lines(i, i + 1) });
+    assert.equal(kept.text(), lines(4, 7), 'counted afresh after a clear');
+  });
+
+  it('counts the characters kept of a piece cut', () => {
+    const kept = new scrollback(limits);
+    for (const text of ['a'.repeat(30), 'b'.repeat(30), 'c'.repeat(30)])
+      kept.add({ text });
+    assert.equal(kept.text(), 'b'.repeat(10) + 'c'.repeat(30));
+    kept.add({ text: 'd'.repeat(40) });
+    assert.equal(kept.text(), 'b'.repeat(10) + 'c'.repeat(30) + 'd'.repeat(40));
+    kept.add({ text: 'e' });
+    assert.equal(kept.text(), 'd'.repeat(39) + 'e');
   });
 
   it('tail keeps at most the lines and characters asked for', () => {

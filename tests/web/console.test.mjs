@@ -1,0 +1,122 @@
+// The run's console (page_console.mjs) in Node, with a page that notes what
+// it is told: output as text, the program's turns, its waits for input, and
+// where each of its steps falls in its streams.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import { page_console } from '../../src/web/page_console.mjs';
+
+const encoder = new TextEncoder();
+
+// A page that notes what the console tells it, in order.
+function noting_page() {
+  const heard = [];
+  return {
+    heard,
+    output: (text, fd) => heard.push(['output', fd, text]),
+    waiting: () => heard.push(['waiting']),
+    took_input: (bytes) => heard.push(['took', new TextDecoder().decode(bytes)]),
+  };
+}
+
+describe('page_console', () => {
+  // Frames drawn at once, and a clock the tests move.
+  let now = 0;
+  const saved = {};
+  before(() => {
+    saved.request = globalThis.requestAnimationFrame;
+    globalThis.requestAnimationFrame = (draw) => setImmediate(draw);
+    performance.now = () => now;
+  });
+  after(() => {
+    globalThis.requestAnimationFrame = saved.request;
+    delete performance.now;
+  });
+
+  it('hands output on as text, a character cut between writes kept whole, by stream',
+     () => {
+       const page = noting_page();
+       const console = new page_console(page, { read_size: 16, slice_ms: 8 });
+       const euro = encoder.encode('€'); // three bytes
+       console.write(1, euro.subarray(0, 2));
+       console.write(2, encoder.encode('e'));
+       console.write(1, euro.subarray(2));
+       console.write(2, encoder.encode('é!'));
+       assert.deepEqual(page.heard, [['output', 1, ''], ['output', 2, 'e'], ['output', 1, '€'],
+                                     ['output', 2, 'é!']]);
+       assert.equal(console.bytes_written, 3, 'only standard output is counted');
+     });
+
+  it('queues input for the program, handed over in pieces of at most read_size', () => {
+    const console = new page_console(noting_page(), { read_size: 4, slice_ms: 8 });
+    console.input.push('123456\n');
+    assert.equal(console.input.take(100).length, 4);
+    assert.equal(console.input.take(100).length, 3);
+  });
+
+  it('lets the page draw once the program has run for slice_ms, and counts again after',
+     async () => {
+       now = 1000;
+       const console = new page_console(noting_page(), { read_size: 16, slice_ms: 8 });
+       now = 1007.9;
+       assert.equal(console.pause(), null);
+       now = 1008;
+       const pause = console.pause();
+       assert.notEqual(pause, null, 'no turn for the page after slice_ms');
+       now = 1010;
+       await pause;
+       now = 1017.9;
+       assert.equal(console.pause(), null, 'the slice not counted from the frame');
+       now = 1018;
+       assert.notEqual(console.pause(), null);
+     });
+
+  it('tells the page of a wait once, until the program takes input', () => {
+    now = 2000;
+    const page = noting_page();
+    const console = new page_console(page, { read_size: 16, slice_ms: 8 });
+    assert.equal(console.is_waiting, false);
+    console.input_awaited();
+    console.input_awaited(); // a wait made of several, as a long poll's
+    assert.equal(console.is_waiting, true);
+    now = 2100; // the wait took long: it is not the program's running time
+    console.input_taken(encoder.encode('1\n'));
+    assert.equal(console.is_waiting, false);
+    assert.equal(console.pause(), null, 'the wait counted as running time');
+    console.input_awaited();
+    console.input_taken(encoder.encode('4\n'));
+    assert.deepEqual(page.heard, [['waiting'], ['took', '1\n'], ['waiting'], ['took', '4\n']]);
+    assert.equal(console.bytes_read, 4);
+  });
+
+  it('counts a turn from where it began when input was there without a wait', () => {
+    now = 3000;
+    const console = new page_console(noting_page(), { read_size: 16, slice_ms: 8 });
+    now = 3010;
+    console.input_taken(encoder.encode('1\n'));
+    assert.notEqual(console.pause(), null, 'taking input without a wait began a new turn');
+  });
+
+  it('places each step in the streams: output written plus held back, input taken less held back',
+     () => {
+       const steps = [];
+       const console = new page_console(noting_page(), { read_size: 16, slice_ms: 8 });
+       const calls = console.step_imports({
+         doubled: (...args) => steps.push(['doubled', ...args]),
+         reply_stored: (...args) => steps.push(['stored', ...args]),
+         reply_refused: (...args) => steps.push(['refused', ...args]),
+       });
+       console.write(1, encoder.encode('abcde'));
+       console.write(2, encoder.encode('error'));
+       console.input_taken(encoder.encode('12 x\n'));
+       calls.doubled(-16, 3, 6, 2);
+       calls.reply_stored(-8, 12, 3, 1);
+       calls.reply_refused(1, 4);
+       assert.deepEqual(steps, [['doubled', 2 ** 32 - 16, 3, 6, 7],
+                                ['stored', 2 ** 32 - 8, 12, 2, 6],
+                                ['refused', 4, 9]]);
+       // What is held back is unsigned, as the program passes it.
+       calls.reply_refused(-1, -1);
+       assert.deepEqual(steps.at(-1), ['refused', 5 - (2 ** 32 - 1), 5 + 2 ** 32 - 1]);
+     });
+});

@@ -1,0 +1,37 @@
+// Stryker's mutation run over the page's pure modules, against their Node
+// tests (tools/mutate runs it from the project's root, from which the paths
+// here are written). Each test file runs as a process of its own (the TAP
+// runner); a mutant runs only the files that reach it, the quick ones first,
+// until one fails.
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+
+export default {
+  mutate: ['src/web/wasi_host.mjs', 'src/web/byte_queue.mjs', 'src/web/scrollback.mjs',
+           'src/web/prompts.mjs', 'src/web/keys.mjs', 'src/web/page_console.mjs'],
+  testRunner: 'tap',
+  tap: {
+    testFiles: ['tests/web/text.test.mjs', 'tests/web/console.test.mjs',
+                'tests/web/host.test.mjs'],
+  },
+  plugins: [require.resolve('@stryker-mutator/tap-runner')],
+  coverageAnalysis: 'perTest',
+  // The sandbox holds only what the tests read: the page's modules, the
+  // tests, and tools/wasi-run, by which the host's tests run the program
+  // through a pipe (the programs themselves are read from the wasi build).
+  ignorePatterns: ['/*', '!/src', '/src/*', '!/src/web', '!/tests', '/tests/*', '!/tests/web',
+                   '/tests/web/node_modules', '!/tools', '/tools/*', '!/tools/wasi-run',
+                   '!/tools/wasi-run.mjs'],
+  tempDirName: 'build/mutation/sandbox',
+  reporters: ['clear-text', 'progress-append-only', 'html', 'json'],
+  htmlReporter: { fileName: 'build/mutation/report.html' },
+  jsonReporter: { fileName: 'build/mutation/report.json' },
+  thresholds: { high: 100, low: 95, break: null },
+  disableTypeChecks: false,
+  concurrency: 2,
+  // A mutant that makes a test wait or spin runs into this; one that
+  // changes nothing runs the three files in 5 s or so, and must not reach it
+  // on a machine shared with other work.
+  timeoutMS: 20000,
+};
