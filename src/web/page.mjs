@@ -8,10 +8,15 @@ import { screen_reader } from './announcer.mjs';
 import { controls } from './controls.mjs';
 import { output_follower } from './follow.mjs';
 import { frame_work } from './frames.mjs';
+import { handout } from './handout.mjs';
+import { read_input_link } from './input_link.mjs';
+import { keep_above_keyboard } from './keyboard.mjs';
 import { page_console } from './page_console.mjs';
+import { replies } from './replies.mjs';
+import { run_to_end } from './run_outcome.mjs';
 import { step_recorder } from './steps_model.mjs';
+import { send_stray_input } from './stray_input.mjs';
 import { transcript_view } from './transcript_view.mjs';
-import { run_wasi_program } from './wasi_host.mjs';
 
 // Kept of the transcript, earlier runs included: at least the last 1,000
 // lines, as a terminal's scrollback, and no more than a few hundred KiB of
@@ -37,8 +42,10 @@ const transcript = new transcript_view({
 const follower = new output_follower(element('transcript'));
 const reader = new screen_reader({ live_region: element('announcer'), field });
 
-// The run in progress: its console, and whether its wait has been told.
+// The run in progress: its console, its replies, and whether its wait has
+// been told; and the run shown, in progress or ended.
 let run = null;
+let shown_run = null;
 
 const frame = new frame_work(() => {
   follower.before_frame();
@@ -50,15 +57,16 @@ const frame = new frame_work(() => {
 
 // Names the reply field after the prompt it answers, and tells a screen
 // reader what the program printed since the last reply. At the first wait
-// the focus moves to the field, which reads the prompt.
+// the focus moves to the field, which reads the prompt, unless the reader
+// has put it somewhere (keys typed before went to the field already).
 function tell_wait(this_run) {
   this_run.told = true;
   reader.name_field();
-  const first = this_run.first_wait;
+  const focus = this_run.first_wait && [document.body, null].includes(document.activeElement);
   this_run.first_wait = false;
-  if (first)
+  if (focus)
     field.focus({ preventScroll: true });
-  reader.tell_wait(first);
+  reader.tell_wait(focus);
 }
 
 // What the run's console tells the page.
@@ -71,6 +79,8 @@ const run_events = {
     frame.request();
   },
   waiting() {
+    if (run.replies.program_waits())
+      return; // a reply held goes at once
     run.told = false;
     frame.request();
   },
@@ -80,34 +90,51 @@ const run_events = {
   },
 };
 
+// Gives the program a reply (see replies.mjs): a line is echoed where it is
+// typed, then read; the transcript shows its end again, as a terminal does
+// on input.
+function give(this_run, { text, end }) {
+  follower.ask();
+  if (end) {
+    this_run.console.input.end();
+    return;
+  }
+  reader.typed();
+  transcript.show(text);
+  frame.request();
+  this_run.console.input.push(text);
+}
+
 // What the controls do.
 const session = {
-  // Sends `text` as typed: echoed where it is typed, then read by the
-  // program. The transcript shows its end again, as a terminal does on input.
+  // Sends `text` as typed, when the program waits for it.
   type(text) {
-    if (run === null)
-      return;
-    reader.typed();
-    transcript.show(text);
-    follower.ask();
-    frame.request();
-    run.console.input.push(text);
+    run?.replies.add({ text });
   },
   end() {
-    if (run === null)
-      return;
-    follower.ask();
-    run.console.input.end();
+    run?.replies.add({ end: true });
   },
   restart() {
     start();
   },
 };
 
-new controls({
-  form: element('terminal'), field, end_button: element('end-input'),
-  restart_button: element('restart'),
+const form = element('terminal');
+const dialogue = new controls({
+  form, field, end_button: element('end-input'), restart_button: element('restart'),
 }, session);
+send_stray_input(field, form, (text) => dialogue.paste(text));
+keep_above_keyboard(document.querySelector('.bar'));
+const teacher = new handout({
+  copy_link: element('copy-link'), copy: element('copy'), save: element('save'),
+  note: element('handout-note'),
+}, { text: () => transcript.text(status.textContent), replies: () => shown_run.replies });
+
+// A link that plays an example (see input_link.mjs): its replies are typed
+// in the first run.
+const link = read_input_link(location.hash);
+if (link?.error !== undefined)
+  teacher.tell(link.error);
 
 // The controls of a run going on, or of one ended.
 function show_controls(running) {
@@ -124,17 +151,18 @@ async function start() {
   field.value = '';
   const this_run = { console: new page_console(run_events, console_options), told: false,
                      first_wait: true, steps: new step_recorder() };
-  run = this_run;
+  this_run.replies = new replies((reply) => give(this_run, reply));
+  if (shown_run === null) { // the first run: the replies of a link
+    for (const line of link?.lines ?? [])
+      this_run.replies.add({ text: line });
+  }
+  run = shown_run = this_run;
   follower.ask();
   frame.request();
-  let exit_status;
-  try {
-    exit_status = await run_wasi_program(await module_promise, this_run.console,
-                                         { raddoppio: this_run.console.step_imports(this_run.steps) });
-  } catch (error) {
-    transcript.show(`\n${error}\n`);
-    exit_status = 'errore';
-  }
+  const { status: ending, detail } = await run_to_end(
+    module_promise, this_run.console, { raddoppio: this_run.console.step_imports(this_run.steps) });
+  if (detail !== '')
+    transcript.show(`\n${detail}\n`);
   run = null;
   frame.run_now(); // the last output, before the status that follows it
   reader.tell_end();
@@ -144,7 +172,7 @@ async function start() {
   // while the status is empty, so that a screen reader says the status
   // once, as the live region it is, and not once more for the focus.
   status.focus({ preventScroll: true });
-  status.textContent = `Programma terminato, stato di uscita: ${exit_status}`;
+  status.textContent = ending;
   follower.after_frame();
 }
 

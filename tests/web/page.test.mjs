@@ -10,116 +10,15 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
+import { assert_same_text, ended, in_view, names, on_page, play, status_text, transcript, until,
+         waits_at } from './support/dialogue.mjs';
 import { engine_names, launch } from './support/engines.mjs';
 import { page_file, screenshots } from './support/paths.mjs';
 import { start_server } from './support/server.mjs';
-import { plan, prompts } from './support/transcripts.mjs';
+import { prompts } from './support/transcripts.mjs';
 
 const axe_source = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'),
                                 'utf8');
-
-// The accessible name each prompt gives the reply field.
-const names = {
-  B: "Inserisci il valore dell'intero B, esclusivamente (1) per confronto con algoritmo " +
-     'foglio excel:',
-  K: "Inserisci il valore dell'intero K, preferibilmente (4):",
-  C: 'Continuo (0 to exit and 1 to continue)?',
-};
-
-// Polls `fn(arg)` in the page until it is true, for at most `ms`.
-async function until(page, fn, arg, what, ms = 10_000) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    if (await page.evaluate(fn, arg))
-      return;
-    if (Date.now() > deadline)
-      assert.fail(`still waiting, after ${ms} ms, for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-}
-
-function transcript() {
-  return document.getElementById('transcript').textContent;
-}
-
-function status_text() {
-  return document.querySelector('[role=status]').textContent;
-}
-
-// Whether the page waits for a reply at `expected.text`: the transcript is
-// that, and the reply field has the focus and the prompt's name.
-function waits_at(expected) {
-  const field = document.getElementById('reply');
-  return document.getElementById('transcript').textContent === expected.text &&
-         document.activeElement === field && field.getAttribute('aria-label') === expected.name;
-}
-
-function ended() {
-  return document.querySelector('[role=status]').textContent !== '';
-}
-
-// Whether the element `id` is shown whole in the window.
-function in_view(id) {
-  const box = document.getElementById(id).getBoundingClientRect();
-  return box.height > 0 && box.top >= 0 && box.bottom <= innerHeight && box.left >= 0 &&
-         box.right <= innerWidth;
-}
-
-// Compares two texts that may be long by size and the first difference.
-function assert_same_text(actual, expected, what) {
-  if (actual === expected)
-    return;
-  let at = 0;
-  while (at < actual.length && actual[at] === expected[at])
-    ++at;
-  assert.fail(`${what}: ${actual.length} characters, expected ${expected.length}; first ` +
-              `difference at ${at}: ${JSON.stringify(actual.slice(at, at + 60))} where ` +
-              `${JSON.stringify(expected.slice(at, at + 60))} was expected`);
-}
-
-// Plays `steps` (see plan()) at the page and checks the transcript and the
-// exit status at the end.
-async function play(page, steps) {
-  const expected = plan(steps);
-  for (const step of expected.steps) {
-    await until(page, waits_at, { text: step.before, name: names[step.at] },
-                `the prompt ${step.at}, the reply field focused and named after it`);
-    if (step.field !== undefined)
-      await page.evaluate(({ value, selection }) => {
-        const field = document.getElementById('reply');
-        field.value = value;
-        field.setSelectionRange(...selection);
-      }, step.field);
-    if (step.type !== undefined)
-      await page.type(step.type);
-    if (step.paste !== undefined)
-      await page.paste(step.paste);
-    if (step.click !== undefined)
-      await page.click(step.click);
-    if (step.end === 'control') {
-      await page.key('Tab'); // from the reply field past the control that sends it
-      await page.key('Tab'); // to the control that ends input
-      await page.key('Enter');
-    } else if (step.end === 'ctrl-d') {
-      await page.ctrl('d');
-    }
-  }
-  await until(page, ended, null, 'the end of the program', 30_000);
-  assert_same_text(await page.evaluate(transcript), expected.transcript, 'transcript');
-  assert.equal(await page.evaluate(status_text),
-               `Programma terminato, stato di uscita: ${expected.status}`);
-  return expected;
-}
-
-// Opens `url` in `browser`, runs `body` on the page, and closes it.
-async function on_page(browser, url, body, options) {
-  const page = await browser.open(url, options);
-  try {
-    await body(page);
-  } finally {
-    await page.close();
-  }
-}
 
 const dialogues = {
   one_four_zero: [{ at: 'B', type: '1\n' }, { at: 'K', type: '4\n' }, { at: 'C', type: '0\n' }],
@@ -269,11 +168,12 @@ for (const engine of engine_names) {
       await on_page(browser, page_url(), async (page) => {
         await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
         assert.equal(await page.evaluate(
-          () => getComputedStyle(document.querySelector('[role=status]')).display !== 'none'),
+          () => getComputedStyle(document.getElementById('status')).display !== 'none'),
         true, 'the status is rendered before the end');
-        assert.equal(await page.evaluate(() => document.querySelectorAll(
-          '[aria-live], [role=status], [role=log], [role=alert]').length), 2,
-        'the status and one live region for the output');
+        assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll(
+          '[aria-live], [role=status], [role=log], [role=alert]')].map((region) => region.id)),
+        ['handout-note', 'status', 'announcer'],
+        'what copy and save did, the status, and one live region for the output');
         assert.equal(await page.evaluate(
           () => document.getElementById('transcript').closest('[aria-live], [role=log]')),
         null, 'the transcript is not a live region');
@@ -333,7 +233,7 @@ for (const engine of engine_names) {
         const scrolled = await page.evaluate(async () => {
           const deadline = performance.now() + 60_000;
           let frames = 0;
-          while (document.querySelector('[role=status]').textContent === '' &&
+          while (document.getElementById('status').textContent === '' &&
                  performance.now() < deadline) {
             await new Promise((resolve) => requestAnimationFrame(resolve));
             ++frames;
