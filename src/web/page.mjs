@@ -55,6 +55,13 @@ const frame = new frame_work(() => {
   follower.after_frame();
 });
 
+// Whether the focus is nowhere: on the page, or on a control no longer shown
+// (the one that started the run).
+function focus_nowhere() {
+  const focused = document.activeElement;
+  return focused === null || focused === document.body || focused.getClientRects().length === 0;
+}
+
 // Names the reply field after the prompt it answers, and tells a screen
 // reader what the program printed since the last reply. At the first wait
 // the focus moves to the field, which reads the prompt, unless the reader
@@ -62,7 +69,7 @@ const frame = new frame_work(() => {
 function tell_wait(this_run) {
   this_run.told = true;
   reader.name_field();
-  const focus = this_run.first_wait && [document.body, null].includes(document.activeElement);
+  const focus = this_run.first_wait && focus_nowhere();
   this_run.first_wait = false;
   if (focus)
     field.focus({ preventScroll: true });
@@ -131,10 +138,27 @@ const teacher = new handout({
 }, { text: () => transcript.text(status.textContent), replies: () => shown_run.replies });
 
 // A link that plays an example (see input_link.mjs): its replies are typed
-// in the first run.
-const link = read_input_link(location.hash);
-if (link?.error !== undefined)
-  teacher.tell(link.error);
+// in the next run, the first one. A link opened in the tab that shows the
+// page, which only changes its fragment, starts a run of its own: the run
+// going on ends first, as at the end of its input.
+let link = null;
+function open_link() {
+  link = read_input_link(location.hash);
+  if (link?.error !== undefined) {
+    teacher.tell(link.error);
+    link = null;
+  }
+}
+open_link();
+addEventListener('hashchange', () => {
+  open_link();
+  if (link === null)
+    return;
+  if (run === null)
+    start();
+  else
+    run.console.input.end();
+});
 
 // The controls of a run going on, or of one ended.
 function show_controls(running) {
@@ -152,10 +176,9 @@ async function start() {
   const this_run = { console: new page_console(run_events, console_options), told: false,
                      first_wait: true, steps: new step_recorder() };
   this_run.replies = new replies((reply) => give(this_run, reply));
-  if (shown_run === null) { // the first run: the replies of a link
-    for (const line of link?.lines ?? [])
-      this_run.replies.add({ text: line });
-  }
+  for (const line of link?.lines ?? [])
+    this_run.replies.add({ text: line });
+  link = null;
   run = shown_run = this_run;
   follower.ask();
   frame.request();
@@ -174,6 +197,8 @@ async function start() {
   status.focus({ preventScroll: true });
   status.textContent = ending;
   follower.after_frame();
+  if (link !== null)
+    start();
 }
 
 start();

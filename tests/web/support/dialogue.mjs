@@ -64,10 +64,15 @@ export function assert_same_text(actual, expected, what) {
 }
 
 // Plays `steps` (see plan()) at the page and checks the transcript and the
-// exit status at the end.
-export async function play(page, steps) {
+// exit status at the end; or, `to_the_end` false, waits until the page shows
+// the transcript of the steps and waits for more. Besides plan()'s, a step
+// may have `prepare(page)`, done before it types, and be `played` by the
+// page itself (from a link): nothing is done for it.
+export async function play(page, steps, { to_the_end = true } = {}) {
   const expected = plan(steps);
   for (const step of expected.steps) {
+    if (step.played)
+      continue;
     await until(page, waits_at, { text: step.before, name: names[step.at] },
                 `the prompt ${step.at}, the reply field focused and named after it`);
     if (step.prepare !== undefined)
@@ -91,6 +96,11 @@ export async function play(page, steps) {
     } else if (step.end === 'ctrl-d') {
       await page.ctrl('d');
     }
+  }
+  if (!to_the_end) {
+    await until(page, (text) => document.getElementById('transcript').textContent === text,
+                expected.transcript, 'the transcript of the steps');
+    return expected;
   }
   await until(page, ended, null, 'the end of the program', 30_000);
   assert_same_text(await page.evaluate(transcript), expected.transcript, 'transcript');

@@ -272,7 +272,8 @@ class webkit_browser {
       return new webkit_page(this.driver, null);
     }
     if (!narrow) {
-      await this.driver.get(url);
+      await this.driver.get('about:blank'); // else a link that differs by its fragment alone
+      await this.driver.get(url); // would not load the page again
       return new webkit_page(this.driver, null);
     }
     if (width !== 360)
