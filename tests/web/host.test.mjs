@@ -331,10 +331,16 @@ describe('poll_oneoff', () => {
         console.input.push('1\n');
       if (c.input === 'ended')
         console.input.end();
-      const late = c.input === 'late' ? setTimeout(() => console.input.push('1\n'), 30) : null;
       // Timers the host leaves behind would fire after the call.
       const host_timers = new Set();
       const { setTimeout: set, clearTimeout: clear } = globalThis;
+      // Input that comes 30 ms after the call is made, once the module is
+      // ready (its making is not timed).
+      let late = null;
+      const type_late = () => {
+        if (c.input === 'late')
+          late = set(() => console.input.push('1\n'), 30);
+      };
       globalThis.setTimeout = (fn, delay) => {
         const timer = set(() => {
           host_timers.delete(timer);
@@ -350,7 +356,10 @@ describe('poll_oneoff', () => {
       let done;
       try {
         done = await make_call(call.poll_oneoff, [subscriptions, events, c.list.length, nevents],
-                               { console, setup: (view) => put_subscriptions(view, c.list) });
+                               { console, setup: (view) => {
+                                 put_subscriptions(view, c.list);
+                                 type_late();
+                               } });
       } finally {
         globalThis.setTimeout = set;
         globalThis.clearTimeout = clear;
@@ -374,8 +383,8 @@ describe('how a run ends, as the status tells it', () => {
   it('tells the exit status, a module refused, a trap and an error of the host', async () => {
     const trap = assemble('trap', readFileSync(new URL('fixtures/trap.wat', import.meta.url),
                                                'utf8'));
-    const needs = assemble('needs-extra', `(module (import "env" "extra" (func))
-      (memory (export "memory") 1) (func (export "_start")))`);
+    const needs = assemble('needs-extra', readFileSync(new URL('fixtures/needs.wat',
+                                                                import.meta.url), 'utf8'));
     const failing_write = new scripted_console([]);
     failing_write.write = () => {
       throw new TypeError('the page cannot write');

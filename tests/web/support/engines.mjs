@@ -164,6 +164,12 @@ class puppeteer_page {
     await this.page.evaluate(synthesized_paste, text);
   }
 
+  // Makes the window `width` x `height`, as an on-screen keyboard that
+  // opens makes it shorter.
+  resize(width, height) {
+    return this.page.setViewport({ width, height });
+  }
+
   async screenshot(path) {
     await this.page.evaluate(two_frames);
     await this.page.screenshot({ path });
@@ -341,6 +347,25 @@ class webkit_page {
 
   paste(text) {
     return this.evaluate(synthesized_paste, text);
+  }
+
+  // A page in a frame gets a frame of that size; else the window takes it
+  // (447 px wide at least).
+  async resize(width, height) {
+    if (this.frame === null) {
+      await this.driver.manage().window().setRect({ width, height });
+      return;
+    }
+    await this.driver.switchTo().defaultContent();
+    try {
+      await this.driver.executeScript((w, h) => {
+        const frame = document.getElementById('page');
+        frame.style.width = `${w}px`;
+        frame.style.height = `${h}px`;
+      }, width, height);
+    } finally {
+      await this.driver.switchTo().frame(this.frame);
+    }
   }
 
   async screenshot(path) {

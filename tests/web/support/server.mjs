@@ -31,6 +31,11 @@ export async function start_server(file = page_file) {
   return {
     origin: `http://127.0.0.1:${port}`,
     requests,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    // Closes the connections a browser keeps open too, which would hold
+    // the server for a minute or two.
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
   };
 }
