@@ -284,7 +284,7 @@ class webkit_browser {
     }
     if (width !== 360)
       throw new Error('a narrow page is 360 px wide');
-    await this.driver.get(new URL('/narrow.html', url).href);
+    await this.driver.get(new URL(`/narrow.html${new URL(url).hash}`, url).href);
     const frame = await this.driver.findElement({ id: 'page' });
     await this.driver.wait(async () => {
       await this.driver.switchTo().defaultContent();
