@@ -1,8 +1,9 @@
 // The page's WASI host in Node: the program run as the page runs it
 // (instrumented by Asyncify), with the same bytes as through a pipe, every
 // prompt out before each wait, the end of input, and the program made to
-// pause; and each call of the host on its own, made by a small hand-written
-// module (fixtures/calls.wat).
+// pause; each call of the host on its own, made by a small hand-written
+// module (fixtures/calls.wat); and how a run ends, as the page's status
+// tells it (run_outcome.mjs).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';

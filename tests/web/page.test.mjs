@@ -1,8 +1,9 @@
 // The page in each of the three browser engines: the dialogue as at a
-// terminal, pasting, ending the input, markup typed as a reply, no network
-// request, runs one after another, the end of a long run in view, what a
-// screen reader is told, axe-core, and screenshots, in light and in dark,
-// wide and 360 px wide.
+// terminal, pasting, ending the input, Ctrl-D on other layouts, markup typed
+// as a reply, no network request, runs one after another, the end of a long
+// run in view, a reader's place kept, a run that fails, what a screen reader
+// is told, the explanation and the controls on a phone, axe-core, and
+// screenshots, in light and in dark, wide and 360 px wide.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
