@@ -21,17 +21,18 @@ function typed_character(event) {
 // `field`, the reply field, in `form`, which sends it; `paste(text)` pastes
 // `text` into the field as a paste there would.
 export function send_stray_input(field, form, paste) {
-  // Where a stray key or paste comes from: null when it is not stray. A
-  // control keeps Space and Enter, which press it.
-  const elsewhere = () => {
+  // Where the stray key or paste `event` comes from: null when it is not
+  // stray. A control keeps Space and Enter, which press it.
+  const elsewhere = (event) => {
     const focused = document.activeElement ?? document.body;
-    if (field.hidden || focused === field || takes_text(focused))
+    if (field.hidden || event.defaultPrevented || [focused, event.target].includes(field) ||
+        takes_text(focused))
       return null;
     return focused === document.body ? 'page' : 'control';
   };
 
   document.addEventListener('keydown', (event) => {
-    const from = event.defaultPrevented ? null : elsewhere();
+    const from = elsewhere(event);
     if (from === null)
       return;
     if (typed_character(event) && !(from === 'control' && event.key === ' ')) {
@@ -47,7 +48,7 @@ export function send_stray_input(field, form, paste) {
   });
 
   document.addEventListener('paste', (event) => {
-    if (elsewhere() === null)
+    if (elsewhere(event) === null)
       return;
     event.preventDefault();
     field.focus({ preventScroll: true });
