@@ -43,9 +43,10 @@ const follower = new output_follower(element('transcript'));
 const reader = new screen_reader({ live_region: element('announcer'), field });
 
 // The run in progress: its console, its replies, and whether its wait has
-// been told; and the run shown, in progress or ended.
+// been told; and the replies of the run shown, in progress or ended (the
+// rest of an ended run is let go).
 let run = null;
-let shown_run = null;
+let shown_replies = null;
 
 const frame = new frame_work(() => {
   follower.before_frame();
@@ -97,19 +98,19 @@ const run_events = {
   },
 };
 
-// Gives the program a reply (see replies.mjs): a line is echoed where it is
-// typed, then read; the transcript shows its end again, as a terminal does
-// on input.
-function give(this_run, { text, end }) {
+// Gives the program of the run in progress a reply (see replies.mjs): a
+// line is echoed where it is typed, then read; the transcript shows its end
+// again, as a terminal does on input.
+function give({ text, end }) {
   follower.ask();
   if (end) {
-    this_run.console.input.end();
+    run.console.input.end();
     return;
   }
   reader.typed();
   transcript.show(text);
   frame.request();
-  this_run.console.input.push(text);
+  run.console.input.push(text);
 }
 
 // What the controls do.
@@ -135,7 +136,7 @@ keep_above_keyboard(document.querySelector('.bar'));
 const teacher = new handout({
   copy_link: element('copy-link'), copy: element('copy'), save: element('save'),
   note: element('handout-note'),
-}, { text: () => transcript.text(status.textContent), replies: () => shown_run.replies });
+}, { text: () => transcript.text(status.textContent), replies: () => shown_replies });
 
 // A link that plays an example (see input_link.mjs): its replies are typed
 // in the next run, the first one. A link opened in the tab that shows the
@@ -175,11 +176,12 @@ async function start() {
   field.value = '';
   const this_run = { console: new page_console(run_events, console_options), told: false,
                      first_wait: true, steps: new step_recorder() };
-  this_run.replies = new replies((reply) => give(this_run, reply));
+  this_run.replies = new replies(give); // which gives only while its run goes on
   for (const line of link?.lines ?? [])
     this_run.replies.add({ text: line });
   link = null;
-  run = shown_run = this_run;
+  run = this_run;
+  shown_replies = this_run.replies;
   follower.ask();
   frame.request();
   const { status: ending, detail } = await run_to_end(
