@@ -213,17 +213,26 @@ for (const engine of engine_names) {
       });
     });
 
-    it('copies through the copy command where the Clipboard API refuses', async () => {
-      await on_page(browser, page_url(), async (page) => {
-        await play(page, [{ at: 'B', type: '1\n' }], { to_the_end: false });
-        await page.evaluate(() => {
-          navigator.clipboard.writeText = () => Promise.reject(new Error('not allowed'));
-        });
-        await page.click('#copy');
-        await note_says(page, 'Trascrizione copiata.');
-        assert_same_text(await clipboard_text(page), `${prompts.B}1\n${prompts.K}\n`,
-                         'the text copied');
-      });
+    it('copies from a web host and from a file, and by the copy command where the ' +
+       'Clipboard API refuses', async () => {
+      let reply = 0; // another each time, so that a copy that fails leaves another text
+      for (const address of [page_url(), pathToFileURL(page_file).href]) {
+        for (const refused of [false, true]) {
+          ++reply;
+          await on_page(browser, address, async (page) => {
+            await play(page, [{ at: 'B', type: `${reply}\n` }], { to_the_end: false });
+            if (refused) {
+              await page.evaluate(() => {
+                navigator.clipboard.writeText = () => Promise.reject(new Error('not allowed'));
+              });
+            }
+            await page.click('#copy');
+            await note_says(page, 'Trascrizione copiata.');
+            assert_same_text(await clipboard_text(page), `${prompts.B}${reply}\n${prompts.K}\n`,
+                             `the text copied from ${address}${refused ? ', refused' : ''}`);
+          });
+        }
+      }
     });
 
     it('copies the transcript once with Ctrl-A and Ctrl-C, without what is told aloud',
