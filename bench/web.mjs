@@ -74,7 +74,7 @@ async function paste(page, cycles, steps_open = false) {
   return page.evaluate(async (n) => {
     const data = new DataTransfer();
     data.setData('text/plain', `${'1 4 1\n'.repeat(n - 1)}2 4 0\n`);
-    const ended = () => document.querySelector('[role=status]').textContent !== '';
+    const ended = () => document.getElementById('status').textContent !== '';
     let last_frame = performance.now();
     let longest = 0;
     const follow = (now) => {

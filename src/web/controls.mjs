@@ -34,12 +34,7 @@ export class controls {
       if (!/[\r\n]/.test(pasted))
         return; // one line: the field takes it as it is
       event.preventDefault();
-      const value = field.value;
-      const { sent, rest, caret } = paste_lines(value.slice(0, field.selectionStart), pasted,
-                                                value.slice(field.selectionEnd));
-      field.value = rest;
-      field.setSelectionRange(caret, caret);
-      session.type(sent);
+      this.paste(pasted);
     });
 
     // A click or a tap on the transcript gives the keyboard back to the
@@ -59,6 +54,19 @@ export class controls {
     });
 
     restart_button.addEventListener('click', () => session.restart());
+  }
+
+  // Pastes `pasted` into the reply field, in place of its selection: the
+  // lines it ends are sent, what follows the last line end stays there.
+  paste(pasted) {
+    const field = this.field;
+    const value = field.value;
+    const { sent, rest, caret } = paste_lines(value.slice(0, field.selectionStart), pasted,
+                                              value.slice(field.selectionEnd));
+    field.value = rest;
+    field.setSelectionRange(caret, caret);
+    if (sent !== '')
+      this.session.type(sent);
   }
 
   focus_field() {

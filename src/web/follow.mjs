@@ -1,7 +1,13 @@
 // Following the output, as a terminal does while it shows its end: the
 // window is kept at the end of the page as text comes, until the reader
 // scrolls back; it follows again once they scroll to the end, or when they
-// type (which asks for the end at the next frame).
+// type (which asks for the end at the next frame). A reader who has
+// scrolled back keeps the lines in view while the oldest lines are dropped
+// above them.
+
+// The blocks of the transcript's lines, and the lines that close earlier
+// runs: where a reader's place is measured.
+const places = '.lines, #earlier-runs p, #last-line';
 
 // Whether the window shows the end of the page, give or take a line.
 function at_end() {
@@ -29,6 +35,13 @@ export class output_follower {
       if (this.following)
         this.scroll_to_end();
     }).observe(content);
+    // The window's height changes, as when an on-screen keyboard opens: the
+    // end, with the reply field, stays in view while the window follows.
+    addEventListener('resize', () => {
+      if (this.following)
+        this.scroll_to_end();
+    });
+    this.anchor = null; // the element that marks the reader's place, and where it was
   }
 
   // Asks for the end to be shown at the next frame, whatever the reader did.
@@ -36,16 +49,35 @@ export class output_follower {
     this.asked = true;
   }
 
-  // At a frame, before the page changes: whether to follow the output.
+  // At a frame, before the page changes: whether to follow the output, and
+  // if not, where the reader is: the first block of lines that starts in
+  // the window or below it. (WebKit has no scroll anchoring of its own.)
   before_frame() {
     this.following = this.asked || (this.following && !this.scrolled_back());
     this.asked = false;
+    this.anchor = null;
+    if (this.following)
+      return;
+    for (const element of document.querySelectorAll(places)) {
+      const top = element.getBoundingClientRect().top;
+      if (top >= 0) {
+        this.anchor = { element, top };
+        break;
+      }
+    }
   }
 
-  // At a frame, once the page has changed: shows the end if following.
+  // At a frame, once the page has changed: shows the end if following;
+  // else puts the reader's place back where it was.
   after_frame() {
-    if (this.following)
+    if (this.following) {
       this.scroll_to_end();
+    } else if (this.anchor?.element.isConnected) {
+      const moved = this.anchor.element.getBoundingClientRect().top - this.anchor.top;
+      if (Math.abs(moved) >= 1)
+        document.scrollingElement.scrollTop += moved;
+    }
+    this.anchor = null;
   }
 
   scroll_to_end() {

@@ -27,18 +27,28 @@ export class frame_work {
 // Resolves once the browser has drawn its next frame and handled what came
 // meanwhile: a task queued after an animation frame, which runs once the
 // frame is drawn. Yielding to a task alone would not do: Chromium puts off
-// drawing while tasks keep coming. In a hidden tab, which draws no frames,
-// a timer stands in.
+// drawing while tasks keep coming. A hidden tab draws no frames, and its
+// timers are held to one a second or less often: there, and once the tab is
+// hidden, a task queued at once stands in, so that a long paste goes on as
+// fast as in view. A timer stands in where frames stop in a page in view
+// (a frame scrolled out of view in a page of another site).
 export function after_next_frame() {
   return new Promise((resolve) => {
     const channel = new MessageChannel();
+    const go_on = () => channel.port2.postMessage(null);
+    let timer = null;
     channel.port1.onmessage = () => {
       channel.port1.close();
       clearTimeout(timer);
+      removeEventListener('visibilitychange', go_on);
       resolve();
     };
-    const go_on = () => channel.port2.postMessage(null);
-    const timer = setTimeout(go_on, 100);
+    if (document.hidden) {
+      go_on();
+      return;
+    }
+    timer = setTimeout(go_on, 100);
+    addEventListener('visibilitychange', go_on);
     requestAnimationFrame(go_on);
   });
 }

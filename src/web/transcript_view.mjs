@@ -4,6 +4,7 @@
 // bounds, which drop the oldest text, earlier runs' included.
 
 import { scrollback } from './scrollback.mjs';
+import { transcript_text } from './transcript_text.mjs';
 
 // Lines of the transcript in a block: laid out together, once in view.
 const block_lines = 100;
@@ -74,6 +75,17 @@ export class transcript_view {
     const earlier = document.createElement('div');
     earlier.append(text, closing, document.createElement('hr'));
     this.earlier_runs.append(earlier);
+  }
+
+  // The transcript as text, as it is shown (see transcript_text.mjs): the
+  // note that older lines are no longer shown, the earlier runs with their
+  // closing lines, and the run shown, closed by `closing` ('' while it goes
+  // on).
+  text(closing) {
+    const runs = [...this.earlier_runs.children].map((earlier) => ({
+      text: earlier.children[0].textContent, closing: earlier.children[1].textContent }));
+    runs.push({ text: this.transcript.textContent, closing });
+    return transcript_text(this.trimmed_note.hidden ? '' : this.trimmed_note.textContent, runs);
   }
 
   // Adds `text`, a string of its own, as a piece of the scrollback.

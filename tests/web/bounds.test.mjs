@@ -43,7 +43,7 @@ async function paste_and_follow(page, unit, times, last) {
       longest = Math.max(longest, now - last_frame);
       last_frame = now;
       ++frames;
-      if (document.querySelector('[role=status]').textContent === '')
+      if (document.getElementById('status').textContent === '')
         requestAnimationFrame(follow);
     };
     requestAnimationFrame(follow);
@@ -52,10 +52,10 @@ async function paste_and_follow(page, unit, times, last) {
     const started = performance.now();
     document.getElementById('reply').dispatchEvent(
       new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-    while (document.querySelector('[role=status]').textContent === '')
+    while (document.getElementById('status').textContent === '')
       await new Promise((resolve) => setTimeout(resolve, 20));
     return { ms: performance.now() - started, longest, frames,
-             status: document.querySelector('[role=status]').textContent };
+             status: document.getElementById('status').textContent };
   }, unit, times, last);
 }
 

@@ -20,16 +20,20 @@ function noting_page() {
 }
 
 describe('page_console', () => {
-  // Frames drawn at once, and a clock the tests move.
+  // A page in view whose frames are drawn at once, and a clock the tests
+  // move. (The page stays for turns still pending when a test ends: this
+  // file runs in a process of its own.)
   let now = 0;
-  const saved = {};
   before(() => {
-    saved.request = globalThis.requestAnimationFrame;
-    globalThis.requestAnimationFrame = (draw) => setImmediate(draw);
+    Object.assign(globalThis, {
+      requestAnimationFrame: (draw) => setImmediate(draw),
+      document: { hidden: false },
+      addEventListener: () => {},
+      removeEventListener: () => {},
+    });
     performance.now = () => now;
   });
   after(() => {
-    globalThis.requestAnimationFrame = saved.request;
     delete performance.now;
   });
 

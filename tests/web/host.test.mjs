@@ -1,8 +1,9 @@
 // The page's WASI host in Node: each call of the host on its own, made by a
 // small hand-written module (fixtures/calls.wat) over memory filled with a
-// pattern; and the program run as the page runs it (instrumented by
-// Asyncify), with the same bytes as through a pipe, every prompt out before
-// each wait, the end of input, and the program made to pause.
+// pattern; the program run as the page runs it (instrumented by Asyncify),
+// with the same bytes as through a pipe, every prompt out before each wait,
+// the end of input, and the program made to pause; and how a run ends, as
+// the page's status tells it (run_outcome.mjs).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -11,6 +12,7 @@ import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 
 import { byte_queue } from '../../src/web/byte_queue.mjs';
+import { run_to_end } from '../../src/web/run_outcome.mjs';
 import { instantiate_wasi_program, run_wasi_program } from '../../src/web/wasi_host.mjs';
 import { async_program_file } from './support/paths.mjs';
 import { prompts, through_a_pipe } from './support/transcripts.mjs';
@@ -857,4 +859,46 @@ describe('the program under the page host', () => {
        assert.ok(console.pauses > 300, `${console.pauses} pauses`);
        assert.equal(console.output, through_a_pipe(input).output);
      });
+});
+
+describe('how a run ends, as the status tells it', () => {
+  const told = { detail: 'Il dettaglio è nella trascrizione.' };
+
+  it('tells the exit status, a module refused, a trap and an error of the host', async () => {
+    const trap = assemble('trap', readFileSync(new URL('fixtures/trap.wat', import.meta.url),
+                                               'utf8'));
+    const needs = assemble('needs-extra', readFileSync(new URL('fixtures/needs.wat',
+                                                                import.meta.url), 'utf8'));
+    const failing_write = new scripted_console([]);
+    failing_write.write = () => {
+      throw new TypeError('the page cannot write');
+    };
+    const cases = [
+      // module (or what makes the promise of one), console -> status, detail
+      [module, new scripted_console(['1 4 0\n']), 'Programma terminato, stato di uscita: 0', ''],
+      [module, new scripted_console([null]), 'Programma terminato, stato di uscita: 0', ''],
+      [needs, new scripted_console([]),
+       'Programma non avviato: il modulo WebAssembly è stato rifiutato.',
+       /^Error: the program needs what this page does not provide: env\.extra$/],
+      [() => Promise.reject(new WebAssembly.CompileError('not a module')), new scripted_console([]),
+       'Programma non avviato: il modulo WebAssembly è stato rifiutato.',
+       /^CompileError: not a module$/],
+      [trap, new scripted_console([]),
+       'Programma interrotto: il modulo WebAssembly si è fermato per un errore (trap).',
+       /^RuntimeError: unreachable/],
+      [module, failing_write, 'Programma interrotto da un errore della pagina.',
+       /^TypeError: the page cannot write$/],
+    ];
+    for (const [program, console, status, detail] of cases) {
+      const ended = await run_to_end(typeof program === 'function' ? program()
+                                                                   : Promise.resolve(program),
+                                     console, steps);
+      if (detail === '') {
+        assert.deepEqual(ended, { status, detail });
+        continue;
+      }
+      assert.equal(ended.status, `${status} ${told.detail}`);
+      assert.match(ended.detail, detail);
+    }
+  });
 });

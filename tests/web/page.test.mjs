@@ -1,8 +1,9 @@
 // The page in each of the three browser engines: the dialogue as at a
-// terminal, pasting, ending the input, markup typed as a reply, no network
-// request, runs one after another, the end of a long run in view, what a
-// screen reader is told, axe-core, and screenshots, in light and in dark,
-// wide and 360 px wide.
+// terminal, pasting, ending the input, Ctrl-D on other layouts, markup typed
+// as a reply, no network request, runs one after another, the end of a long
+// run in view, a reader's place kept, a run that fails, what a screen reader
+// is told, the explanation and the controls on a phone, axe-core, and
+// screenshots, in light and in dark, wide and 360 px wide.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -10,129 +11,16 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
+import { assert_same_text, ended, in_view, lines_told, names, on_page, play, status_text, told,
+         transcript, until, waits_at } from './support/dialogue.mjs';
 import { engine_names, launch } from './support/engines.mjs';
+import { fixture_page } from './support/fixture_pages.mjs';
 import { page_file, screenshots } from './support/paths.mjs';
 import { start_server } from './support/server.mjs';
 import { plan, prompts } from './support/transcripts.mjs';
 
 const axe_source = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'),
                                 'utf8');
-
-// The accessible name each prompt gives the reply field.
-const names = {
-  B: "Inserisci il valore dell'intero B, esclusivamente (1) per confronto con algoritmo " +
-     'foglio excel:',
-  K: "Inserisci il valore dell'intero K, preferibilmente (4):",
-  C: 'Continuo (0 to exit and 1 to continue)?',
-};
-
-// Polls `fn(arg)` in the page until it is true, for at most `ms`.
-async function until(page, fn, arg, what, ms = 10_000) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    if (await page.evaluate(fn, arg))
-      return;
-    if (Date.now() > deadline)
-      assert.fail(`still waiting, after ${ms} ms, for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-}
-
-function transcript() {
-  return document.getElementById('transcript').textContent;
-}
-
-function status_text() {
-  return document.querySelector('[role=status]').textContent;
-}
-
-// Whether the page waits for a reply at `expected.text`: the transcript is
-// that, and the reply field has the focus and the prompt's name.
-function waits_at(expected) {
-  const field = document.getElementById('reply');
-  return document.getElementById('transcript').textContent === expected.text &&
-         document.activeElement === field && field.getAttribute('aria-label') === expected.name;
-}
-
-// Whether the run has ended: the status says so and the control that starts
-// a new run is shown.
-function ended() {
-  return document.querySelector('[role=status]').textContent !== '' &&
-         !document.getElementById('restart').hidden;
-}
-
-// The lines the live region holds.
-function told() {
-  return [...document.getElementById('announcer').children].map((line) => line.textContent);
-}
-
-// The lines of `text` that a screen reader is told: those not blank.
-function lines_told(text) {
-  return text.split('\n').filter((line) => line.trim() !== '');
-}
-
-// Whether the element `id` is shown whole in the window.
-function in_view(id) {
-  const box = document.getElementById(id).getBoundingClientRect();
-  return box.height > 0 && box.top >= 0 && box.bottom <= innerHeight && box.left >= 0 &&
-         box.right <= innerWidth;
-}
-
-// Compares two texts that may be long by size and the first difference.
-function assert_same_text(actual, expected, what) {
-  if (actual === expected)
-    return;
-  let at = 0;
-  while (at < actual.length && actual[at] === expected[at])
-    ++at;
-  assert.fail(`${what}: ${actual.length} characters, expected ${expected.length}; first ` +
-              `difference at ${at}: ${JSON.stringify(actual.slice(at, at + 60))} where ` +
-              `${JSON.stringify(expected.slice(at, at + 60))} was expected`);
-}
-
-// Plays `steps` (see plan()) at the page and checks the transcript and the
-// exit status at the end.
-async function play(page, steps) {
-  const expected = plan(steps);
-  for (const step of expected.steps) {
-    await until(page, waits_at, { text: step.before, name: names[step.at] },
-                `the prompt ${step.at}, the reply field focused and named after it`);
-    if (step.field !== undefined)
-      await page.evaluate(({ value, selection }) => {
-        const field = document.getElementById('reply');
-        field.value = value;
-        field.setSelectionRange(...selection);
-      }, step.field);
-    if (step.type !== undefined)
-      await page.type(step.type);
-    if (step.paste !== undefined)
-      await page.paste(step.paste);
-    if (step.click !== undefined)
-      await page.click(step.click);
-    if (step.end === 'control') {
-      await page.key('Tab'); // from the reply field past the control that sends it
-      await page.key('Tab'); // to the control that ends input
-      await page.key('Enter');
-    } else if (step.end === 'ctrl-d') {
-      await page.ctrl('d');
-    }
-  }
-  await until(page, ended, null, 'the end of the program', 30_000);
-  assert_same_text(await page.evaluate(transcript), expected.transcript, 'transcript');
-  assert.equal(await page.evaluate(status_text),
-               `Programma terminato, stato di uscita: ${expected.status}`);
-  return expected;
-}
-
-// Opens `url` in `browser`, runs `body` on the page, and closes it.
-async function on_page(browser, url, body, options) {
-  const page = await browser.open(url, options);
-  try {
-    await body(page);
-  } finally {
-    await page.close();
-  }
-}
 
 const dialogues = {
   one_four_zero: [{ at: 'B', type: '1\n' }, { at: 'K', type: '4\n' }, { at: 'C', type: '0\n' }],
@@ -208,23 +96,36 @@ for (const engine of engine_names) {
       });
     });
 
-    it('recognises Ctrl-D by the key, on any layout, and not with Shift', async () => {
-      await on_page(browser, page_url(), async (page) => {
-        await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
-        const press = (modifiers) => page.evaluate((more) => {
-          document.getElementById('reply').dispatchEvent(new KeyboardEvent('keydown', {
-            key: more.shiftKey ? 'В' : 'в', code: 'KeyD', ctrlKey: true, bubbles: true,
-            cancelable: true, ...more,
-          }));
-        }, modifiers);
-        await press({ shiftKey: true });
-        await press({ altKey: true });
-        await new Promise((resolve) => setTimeout(resolve, 200));
-        assert.equal(await page.evaluate(ended), false, 'ended by Ctrl-Shift-D or Ctrl-Alt-D');
-        await press({}); // Ctrl-D on a Cyrillic layout: the key gives 'в'
-        await until(page, ended, null, 'the end of the program');
-        assert.equal(await page.evaluate(transcript), `${prompts.B}\n`);
-      });
+    it('recognises Ctrl-D by the layout: the letter d, else the place of D', async () => {
+      // Key events as each layout gives them with Ctrl held, pressed at the
+      // first prompt: none of `kept` ends the input; `ends` does.
+      const layouts = {
+        // Dvorak: the D is QWERTY's H; QWERTY's D gives e.
+        dvorak: { kept: [{ key: 'e', code: 'KeyD' }, { key: 'D', code: 'KeyH', shiftKey: true },
+                         { key: 'd', code: 'KeyH', altKey: true }],
+                  ends: { key: 'd', code: 'KeyH' } },
+        // Russian: в in the place of D.
+        cyrillic: { kept: [{ key: 'В', code: 'KeyD', shiftKey: true },
+                           { key: 'в', code: 'KeyD', altKey: true },
+                           { key: 'в', code: 'KeyD', metaKey: true }, { key: 'а', code: 'KeyF' }],
+                    ends: { key: 'в', code: 'KeyD' } },
+      };
+      for (const [layout, { kept, ends }] of Object.entries(layouts)) {
+        await on_page(browser, page_url(), async (page) => {
+          await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
+          const press = (key) => page.evaluate((event) => {
+            document.getElementById('reply').dispatchEvent(new KeyboardEvent('keydown', {
+              ctrlKey: true, bubbles: true, cancelable: true, ...event }));
+          }, key);
+          for (const key of kept)
+            await press(key);
+          await new Promise((resolve) => setTimeout(resolve, 200));
+          assert.equal(await page.evaluate(ended), false, `${layout}: ended by one of the others`);
+          await press(ends);
+          await until(page, ended, null, `the end of the program, by ${layout}'s Ctrl-D`);
+          assert.equal(await page.evaluate(transcript), `${prompts.B}\n`);
+        });
+      }
     });
 
     it('runs again below the run before, by keyboard alone, and keeps its text', async () => {
@@ -282,11 +183,13 @@ for (const engine of engine_names) {
       await on_page(browser, page_url(), async (page) => {
         await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
         assert.equal(await page.evaluate(
-          () => getComputedStyle(document.querySelector('[role=status]')).display !== 'none'),
+          () => getComputedStyle(document.getElementById('status')).display !== 'none'),
         true, 'the status is rendered before the end');
-        assert.equal(await page.evaluate(() => document.querySelectorAll(
-          '[aria-live], [role=status], [role=log], [role=alert]').length), 2,
-        'the status and one live region for the output');
+        assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll(
+          '[aria-live], [role=status], [role=log], [role=alert]')].map((region) => region.id)),
+        ['step-told', 'handout-note', 'status', 'announcer'],
+        'the step moved to, what copy and save did, the status, and one live region for the ' +
+        'output');
         assert.equal(await page.evaluate(
           () => document.getElementById('transcript').closest('[aria-live], [role=log]')),
         null, 'the transcript is not a live region');
@@ -347,7 +250,7 @@ for (const engine of engine_names) {
         await page.key('Enter');
         await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
         assert.deepEqual(await page.evaluate(() => [
-          document.querySelector('[role=status]').textContent,
+          document.getElementById('status').textContent,
           document.getElementById('reply').value]),
                          ['', ''], 'the status and the field of the new run');
       });
@@ -412,7 +315,7 @@ for (const engine of engine_names) {
         const scrolled = await page.evaluate(async () => {
           const deadline = performance.now() + 60_000;
           let frames = 0;
-          while (document.querySelector('[role=status]').textContent === '' &&
+          while (document.getElementById('status').textContent === '' &&
                  performance.now() < deadline) {
             await new Promise((resolve) => requestAnimationFrame(resolve));
             ++frames;
@@ -423,6 +326,127 @@ for (const engine of engine_names) {
         assert.ok(scrolled.frames > 1, 'the run ended before the reader scrolled back');
         assert.equal(scrolled.y, 0, 'the reader was pulled down');
       });
+    });
+
+    it('keeps a reader who scrolls back on their lines while older ones are dropped', async () => {
+      // A program that prints 10,000 lines, 50 every 20 ms.
+      const lines_server = await start_server(fixture_page('lines'));
+      try {
+        await on_page(browser, `${lines_server.origin}/raddoppio.html`, async (page) => {
+          const seen = await page.evaluate(async () => {
+            const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+            const deadline = performance.now() + 60_000;
+            const running = () => document.getElementById('status').textContent === '' &&
+                                  performance.now() < deadline;
+            while (running() &&
+                   !document.getElementById('transcript').textContent.includes('riga 001500'))
+              await frame();
+            // The reader scrolls back to a block of lines some 300 lines
+            // from the end, 100 px below the window's top.
+            const blocks = [...document.querySelectorAll('#transcript .lines')];
+            const block = blocks.at(-3);
+            scrollBy(0, block.getBoundingClientRect().top - 100);
+            const tops = [];
+            let after_drops = 0; // frames measured once the oldest block was dropped
+            while (running()) {
+              await frame();
+              if (!block.isConnected)
+                break;
+              tops.push(Math.round(block.getBoundingClientRect().top));
+              if (!blocks[0].isConnected)
+                ++after_drops;
+            }
+            return { tops, after_drops, line: block.textContent.slice(0, 11) };
+          });
+          assert.ok(seen.after_drops > 0, 'no line was dropped above the reader');
+          assert.deepEqual(seen.tops.filter((top) => Math.abs(top - 100) > 1), [],
+                           `${seen.line} did not stay where the reader put it`);
+        });
+      } finally {
+        await lines_server.close();
+      }
+    });
+
+    it('tells how a run that fails ended, in the status, with the detail in the transcript',
+       async () => {
+         const told = 'Il dettaglio è nella trascrizione.';
+         for (const [fixture, status, detail] of [
+           ['trap', 'Programma interrotto: il modulo WebAssembly si è fermato per un errore ' +
+                    `(trap). ${told}`,
+            /^prima dell'errore\n\nRuntimeError: .+\n$/],
+           ['needs', `Programma non avviato: il modulo WebAssembly è stato rifiutato. ${told}`,
+            /^\nError: the program needs what this page does not provide: env\.extra\n$/]]) {
+           const fixture_server = await start_server(fixture_page(fixture));
+           try {
+             await on_page(browser, `${fixture_server.origin}/raddoppio.html`, async (page) => {
+               await until(page, ended, null, `the end of the program (${fixture})`);
+               assert.equal(await page.evaluate(status_text), status);
+               assert.match(await page.evaluate(transcript), detail);
+               assert.equal(await page.evaluate(() => document.activeElement?.id), 'status',
+                            'the status, a live region, not in focus');
+             });
+           } finally {
+             await fixture_server.close();
+           }
+         }
+       });
+
+    it('at 360 px, breaks the code of the explanation between expressions, not in one',
+       async () => {
+         await on_page(browser, page_url(), async (page) => {
+           // Each expression, and each statement of c, on one line.
+           const whole = ['int c(int *x) {', '*x = 2 * *x;', 'return *x; }', 'c(&B) * K',
+                          'c(&B) + (K - 1) * c(&B)'];
+           const broken = await page.evaluate((texts) => {
+             document.querySelector('details').open = true;
+             const lines_of = (pre, text) => { // the tops of the lines `text` is shown on
+               const walker = document.createTreeWalker(pre, NodeFilter.SHOW_TEXT);
+               const nodes = [];
+               for (let node = walker.nextNode(); node !== null; node = walker.nextNode())
+                 nodes.push(node);
+               const all = nodes.map((node) => node.data).join('');
+               const at = all.indexOf(text);
+               if (at === -1)
+                 return null;
+               const place = (offset) => { // a node and an offset in it
+                 for (const node of nodes) {
+                   if (offset <= node.data.length)
+                     return [node, offset];
+                   offset -= node.data.length;
+                 }
+                 return null;
+               };
+               const range = document.createRange();
+               range.setStart(...place(at));
+               range.setEnd(...place(at + text.length));
+               return new Set([...range.getClientRects()].filter((box) => box.width > 0)
+                 .map((box) => Math.round(box.top))).size;
+             };
+             const pres = [...document.querySelectorAll('details pre')];
+             return texts.filter((text) => !pres.some((pre) => lines_of(pre, text) === 1));
+           }, whole);
+           assert.deepEqual(broken, [], 'broken across lines, or not found');
+           assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <=
+                                            innerWidth), true, 'the page is wider than the window');
+           await page.screenshot(join(screenshots, `${engine}-explanation-360.png`));
+         }, { width: 360, height: 740 });
+       });
+
+    it('keeps the reply and the controls in view when a phone\'s keyboard opens', async () => {
+      await on_page(browser, page_url(), async (page) => {
+        assert.match(await page.evaluate(() => document.querySelector('meta[name=viewport]')
+          .content), /interactive-widget=resizes-content/);
+        await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
+        await page.paste('1 4 1\n'.repeat(40));
+        await until(page, (c) => document.getElementById('transcript').textContent.endsWith(c),
+                    prompts.B, 'the prompt after 40 cycles', 30_000);
+        await page.resize(360, 380); // the keyboard takes the lower half
+        await page.evaluate(() => new Promise((resolve) =>
+          requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        for (const id of ['reply', 'send', 'end-input'])
+          assert.equal(await page.evaluate(in_view, id), true, `${id} out of view`);
+        await page.screenshot(join(screenshots, `${engine}-keyboard-360.png`));
+      }, { width: 360, height: 740 });
     });
 
     it('shows markup typed as a reply as text', async () => {

@@ -178,8 +178,7 @@ for (const engine of engine_names) {
         assert.equal(back.current, 7);
         assert.match(back.told, /^Passo 8 di 9\. Istruzione 2, seconda c\(&B\): legge 2 /);
         assert.equal(await page.evaluate(
-          () => document.querySelectorAll('[aria-live], [role=status]').length), 3,
-        'the status, the output and the step told: one live region each');
+          () => document.getElementById('step-told').getAttribute('aria-live')), 'polite');
       });
     });
 
@@ -207,7 +206,7 @@ for (const engine of engine_names) {
            assert.equal(await page.evaluate(refusal), '«2147483648» è fuori dagli interi da ' +
                         '−2147483648 a 2147483647: la domanda si ripete.');
            await page.type('5\n0\n');
-           await until(page, () => document.querySelector('[role=status]').textContent !== '',
+           await until(page, () => document.getElementById('status').textContent !== '',
                        null, 'the end of the program');
            const { transcript } = plan([
              { at: 'B', type: 'abc\n' }, { at: 'B', type: '3\n' },
@@ -228,7 +227,7 @@ for (const engine of engine_names) {
           document.getElementById('steps').open = true; // open before any cycle
         });
         await page.paste(`${'1 4 1\n'.repeat(1499)}2 4 0\n`);
-        await until(page, () => document.querySelector('[role=status]').textContent !== '',
+        await until(page, () => document.getElementById('status').textContent !== '',
                     null, 'the end of the program', 60_000);
         await until(page, () => !document.getElementById('cycle-view').hidden, null,
                     'a cycle shown');

@@ -1,5 +1,6 @@
 // The page's pure parts on their own: typed input as the program reads it,
-// the scrollback's bounds, prompt names, pasted text and keys.
+// the scrollback's bounds, prompt names, pasted text and keys (Ctrl-D on
+// several layouts).
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
@@ -167,29 +168,29 @@ describe('paste_lines', () => {
 });
 
 describe('is_ctrl_d', () => {
-  it('is the key of the letter d, or in its place on another script, with Ctrl alone', () => {
+  it('follows the layout: the letter where the key gives a Latin one, else the place', () => {
+    const ctrl = { ctrlKey: true, shiftKey: false, altKey: false, metaKey: false };
     const cases = [
-      // key, code, modifiers -> Ctrl-D
-      ['d', 'KeyD', {}, true],
-      ['D', 'KeyD', {}, true], // Caps Lock
-      ['d', 'KeyH', {}, true], // Dvorak's D
-      ['h', 'KeyD', {}, false], // Dvorak: the key in QWERTY's D place gives h
-      ['в', 'KeyD', {}, true], // Cyrillic
-      ['δ', 'KeyD', {}, true], // Greek
-      ['в', 'KeyE', {}, false],
-      ['d', 'KeyD', { ctrlKey: false }, false],
-      ['D', 'KeyD', { shiftKey: true }, false],
-      ['d', 'KeyD', { altKey: true }, false],
-      ['d', 'KeyD', { metaKey: true }, false],
-      ['В', 'KeyD', { shiftKey: true }, false],
-      ['Dead', 'KeyD', {}, true],
-      ['Enter', 'Enter', {}, false],
+      // key, code, modifiers -> whether it is Ctrl-D
+      ['d', 'KeyD', {}, true, 'QWERTY'],
+      ['D', 'KeyD', {}, true, 'QWERTY with Caps Lock'],
+      ['d', 'KeyH', {}, true, "Dvorak: the D is QWERTY's H"],
+      ['e', 'KeyD', {}, false, "Dvorak: QWERTY's D gives e"],
+      ['в', 'KeyD', {}, true, 'Russian: в in the place of D'],
+      ['В', 'KeyD', {}, true, 'Russian with Caps Lock'],
+      ['δ', 'KeyD', {}, true, 'Greek'],
+      ['в', 'KeyF', {}, false, 'another script, another place'],
+      ['d', 'KeyD', { shiftKey: true }, false, 'Ctrl-Shift-D'],
+      ['d', 'KeyD', { altKey: true }, false, 'Ctrl-Alt-D'],
+      ['d', 'KeyD', { metaKey: true }, false, 'Ctrl-Meta-D'],
+      ['в', 'KeyD', { shiftKey: true }, false, 'Ctrl-Shift-в'],
+      ['d', 'KeyD', { ctrlKey: false }, false, 'd alone'],
+      ['Dead', 'KeyD', {}, true, 'a dead key in the place of D'],
+      ['Control', 'ControlLeft', {}, false, 'Ctrl itself'],
+      ['Enter', 'Enter', {}, false, 'Ctrl-Enter'],
     ];
-    for (const [key, code, modifiers, expected] of cases) {
-      const event = { key, code, ctrlKey: true, shiftKey: false, altKey: false, metaKey: false,
-                      ...modifiers };
-      assert.equal(is_ctrl_d(event), expected, JSON.stringify([key, code, modifiers]));
-    }
+    for (const [key, code, modifiers, expected, what] of cases)
+      assert.equal(is_ctrl_d({ key, code, ...ctrl, ...modifiers }), expected, what);
   });
 });
 

@@ -1,9 +1,9 @@
-// Writes the page: page.html with its style inline, its script (page.mjs
-// and the modules it imports, bundled and minified by esbuild) inline, and
-// the program, a WASI module instrumented by Asyncify, in it as raw DEFLATE
-// data in base64 (inflate.mjs reads it: a third of the size). The
-// Content-Security-Policy allows exactly that script and that style, by
-// their hashes, and the compiling of WebAssembly.
+// Writes the page: page.html with its style (page.css, minified by esbuild)
+// inline, its script (page.mjs and the modules it imports, bundled and
+// minified by esbuild) inline, and the program, a WASI module instrumented
+// by Asyncify, in it as raw DEFLATE data in base64 (inflate.mjs reads it: a
+// third of the size). The Content-Security-Policy allows exactly that
+// script and that style, by their hashes, and the compiling of WebAssembly.
 //
 // Usage: node build/build_page.mjs ESBUILD PROGRAM.wasm VERSION OUTPUT.html
 import { execFileSync } from 'node:child_process';
@@ -30,7 +30,8 @@ const script = execFileSync(esbuild, [
   '--legal-comments=none', '--log-level=warning',
 ], { cwd: here, encoding: 'utf8', maxBuffer: 16 << 20 }).trim();
 
-const style = readFileSync(join(here, 'page.css'), 'utf8');
+const style = execFileSync(esbuild, ['page.css', '--minify', '--charset=utf8', '--log-level=warning'],
+                           { cwd: here, encoding: 'utf8' }).trim();
 
 // Text that would end its element early (esbuild writes "<\/script" in
 // strings, and base64 has no '<') fails the build.

@@ -4,7 +4,8 @@
 // a display of its own (Xvfb). Every process started here is stopped by its
 // process id, at close or when the tests' process exits.
 import { spawn } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { createServer } from 'node:net';
 import process from 'node:process';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -35,26 +36,33 @@ function stop(child) {
 }
 
 // Launches `name`; in dark mode (prefers-color-scheme) if asked; Chromium
-// with window.gc() if asked, to measure memory.
-export async function launch(name, { dark = false, expose_gc = false } = {}) {
+// with window.gc() if asked, to measure memory; saving downloads, without
+// asking, in the folder `downloads` if given.
+export async function launch(name, { dark = false, expose_gc = false, downloads = null } = {}) {
+  let browser;
   if (name === 'chromium')
-    return new puppeteer_browser(name, await puppeteer.launch({
+    browser = await puppeteer.launch({
       executablePath: '/usr/bin/chromium',
       headless: true,
       args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-quic',
              '--disable-background-networking', '--disable-component-update', '--disable-sync',
              ...(expose_gc ? ['--js-flags=--expose-gc'] : [])],
-    }), dark);
-  if (name === 'firefox')
-    return new puppeteer_browser(name, await puppeteer.launch({
+    });
+  else if (name === 'firefox')
+    browser = await puppeteer.launch({
       browser: 'firefox',
       executablePath: '/usr/bin/firefox-esr',
       headless: true,
       extraPrefsFirefox: { 'layout.css.prefers-color-scheme.content-override': dark ? 0 : 1 },
-    }), dark);
-  if (name === 'webkit')
-    return webkit_browser.launch(dark);
-  throw new Error(`no engine ${name}`);
+    });
+  else if (name === 'webkit')
+    return webkit_browser.launch(dark, downloads);
+  else
+    throw new Error(`no engine ${name}`);
+  const context = downloads === null ? browser.defaultBrowserContext()
+    : await browser.createBrowserContext({ downloadBehavior: { policy: 'allow',
+                                                               downloadPath: downloads } });
+  return new puppeteer_browser(name, browser, context, dark);
 }
 
 // Waits two animation frames, so that a screenshot shows the last one drawn.
@@ -62,20 +70,26 @@ const two_frames = () => new Promise((resolve) =>
   requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));
 
 class puppeteer_browser {
-  constructor(name, browser, dark) {
+  constructor(name, browser, context, dark) {
     this.name = name;
     this.browser = browser;
+    this.context = context;
     this.dark = dark;
   }
 
-  async open(url, { width = 1024, height = 768 } = {}) {
-    const page = await this.browser.newPage();
+  // Opens `url` in a new tab of `width` x `height`, and resolves once it
+  // has loaded, or at DOMContentLoaded (`until`). In Chromium, the processor
+  // may be made `cpu_slowdown` times slower, as a slow laptop's.
+  async open(url, { width = 1024, height = 768, until = 'load', cpu_slowdown = 1 } = {}) {
+    const page = await this.context.newPage();
     const handle = new puppeteer_page(this.name, page);
     await page.setViewport({ width, height });
     if (this.name === 'chromium')
       await page.emulateMediaFeatures([
         { name: 'prefers-color-scheme', value: this.dark ? 'dark' : 'light' }]);
-    await page.goto(url, { waitUntil: 'load' });
+    if (cpu_slowdown !== 1)
+      await page.emulateCPUThrottling(cpu_slowdown);
+    await page.goto(url, { waitUntil: until });
     return handle;
   }
 
@@ -150,6 +164,12 @@ class puppeteer_page {
     await this.page.evaluate(synthesized_paste, text);
   }
 
+  // Makes the window `width` x `height`, as an on-screen keyboard that
+  // opens makes it shorter.
+  resize(width, height) {
+    return this.page.setViewport({ width, height });
+  }
+
   async screenshot(path) {
     await this.page.evaluate(two_frames);
     await this.page.screenshot({ path });
@@ -195,14 +215,23 @@ async function start_display() {
 }
 
 class webkit_browser {
-  static async launch(dark) {
+  static async launch(dark, downloads) {
     const { xvfb, display } = await start_display();
+    // MiniBrowser saves downloads, without asking, in the user's folder for
+    // them, which GLib reads from user-dirs.dirs.
+    let config = {};
+    if (downloads !== null) {
+      const folder = join(downloads, '.config');
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(join(folder, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
+      config = { XDG_CONFIG_HOME: folder };
+    }
     const port = await free_port();
     const log = process.env.RADDOPPIO_WEBKIT_LOG;
     const output = log === undefined ? 'ignore' : (await import('node:fs')).openSync(log, 'a');
     const driver_process = spawn('WebKitWebDriver', [`--port=${port}`],
                                  { stdio: ['ignore', output, output],
-                                   env: { ...process.env, DISPLAY: display } });
+                                   env: { ...process.env, ...config, DISPLAY: display } });
     started.add(driver_process);
     const server = `http://127.0.0.1:${port}`;
     for (let i = 0; ; ++i) {
@@ -234,17 +263,28 @@ class webkit_browser {
   }
 
   // MiniBrowser's window is at least 447 px wide: a narrower page is opened
-  // in a frame of that width, in a page that holds only the frame.
-  async open(url, { width = 1024, height = 768 } = {}) {
+  // in a frame of that width, in a page that holds only the frame. `until`
+  // 'domcontentloaded' resolves as soon as the page is parsed (a page of
+  // full width only).
+  async open(url, { width = 1024, height = 768, until = 'load' } = {}) {
     const narrow = width < 447;
     await this.driver.manage().window().setRect({ width: narrow ? 447 : width, height });
+    if (!narrow && until === 'domcontentloaded') {
+      await this.driver.get('about:blank');
+      await this.driver.executeScript('location.href = arguments[0];', url);
+      await this.driver.wait(() => this.driver.executeScript(
+        'return location.href === arguments[0] && document.readyState !== "loading";', url)
+        .catch(() => false), 10_000);
+      return new webkit_page(this.driver, null);
+    }
     if (!narrow) {
-      await this.driver.get(url);
+      await this.driver.get('about:blank'); // else a link that differs by its fragment alone
+      await this.driver.get(url); // would not load the page again
       return new webkit_page(this.driver, null);
     }
     if (width !== 360)
       throw new Error('a narrow page is 360 px wide');
-    await this.driver.get(new URL('/narrow.html', url).href);
+    await this.driver.get(new URL(`/narrow.html${new URL(url).hash}`, url).href);
     const frame = await this.driver.findElement({ id: 'page' });
     await this.driver.wait(async () => {
       await this.driver.switchTo().defaultContent();
@@ -316,6 +356,25 @@ class webkit_page {
 
   paste(text) {
     return this.evaluate(synthesized_paste, text);
+  }
+
+  // A page in a frame gets a frame of that size; else the window takes it
+  // (447 px wide at least).
+  async resize(width, height) {
+    if (this.frame === null) {
+      await this.driver.manage().window().setRect({ width, height });
+      return;
+    }
+    await this.driver.switchTo().defaultContent();
+    try {
+      await this.driver.executeScript((w, h) => {
+        const frame = document.getElementById('page');
+        frame.style.width = `${w}px`;
+        frame.style.height = `${h}px`;
+      }, width, height);
+    } finally {
+      await this.driver.switchTo().frame(this.frame);
+    }
   }
 
   async screenshot(path) {

@@ -1,6 +1,8 @@
 // A static web host on the loopback interface for the page (`file`, the
-// page built unless told another), which notes every request it gets. Also serves /narrow.html: the page in a frame
-// 360 px wide, for a browser whose window cannot be made that narrow.
+// page built unless told another), which notes every request it gets. Also
+// serves /narrow.html: the page, with the fragment of narrow.html's address,
+// in a frame 360 px wide, for a browser whose window cannot be made that
+// narrow.
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 
@@ -19,8 +21,10 @@ export async function start_server(file = page_file) {
     if (path === '/narrow.html') {
       response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
       response.end('<!doctype html><title>narrow</title><body style="margin:0">' +
-                   '<iframe id="page" src="/raddoppio.html" title="raddoppio" ' +
-                   'style="width:360px;height:740px;border:0;display:block"></iframe>');
+                   '<iframe id="page" title="raddoppio" ' +
+                   'style="width:360px;height:740px;border:0;display:block"></iframe>' +
+                   "<script>document.getElementById('page').src = '/raddoppio.html' + " +
+                   'location.hash;</script>');
       return;
     }
     response.writeHead(404);
@@ -31,6 +35,11 @@ export async function start_server(file = page_file) {
   return {
     origin: `http://127.0.0.1:${port}`,
     requests,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    // Closes the connections a browser keeps open too, which would hold
+    // the server for a minute or two.
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
   };
 }

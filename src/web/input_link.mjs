@@ -1,0 +1,55 @@
+// A link that plays an example: the page's address with `#input=` and the
+// replies, percent-encoded. The page types them once the program starts, a
+// line at each wait, as if they were typed there, and then hands over to the
+// keyboard. The text is input for the program and nothing else.
+
+// The most a link may carry, in bytes of UTF-8: some hundreds of cycles, and
+// within what browsers, mail and chat programs keep of an address.
+export const link_bytes = 64 * 1024;
+
+const prefix = '#input=';
+
+export const link_messages = Object.freeze({
+  too_long: 'Il link porta più di 64 KiB di risposte: la pagina non le usa.',
+  malformed: 'Il link ha una codifica non valida (un «%» non seguito da un carattere ' +
+             'in UTF-8): la pagina non ne usa le risposte.',
+  too_long_to_make: 'Le risposte di questa esecuzione superano 64 KiB: troppe per un link.',
+});
+
+function utf8_size(text) {
+  return new TextEncoder().encode(text).length;
+}
+
+// What the fragment `hash` (as location.hash gives it, with its '#') asks
+// for: null for no replies (no fragment, another fragment, or `#input=`
+// alone); { lines }, each line of the text with its line end, the last one
+// given one if it has none; or { error }, a message, for a text beyond the
+// bound or an encoding that is not percent-encoded UTF-8.
+export function read_input_link(hash) {
+  if (!hash.startsWith(prefix) || hash.length === prefix.length)
+    return null;
+  const encoded = hash.slice(prefix.length);
+  if (encoded.length > 3 * link_bytes) // more than "%XX" for each byte
+    return { error: link_messages.too_long };
+  let text;
+  try {
+    text = decodeURIComponent(encoded);
+  } catch {
+    return { error: link_messages.malformed };
+  }
+  if (utf8_size(text) > link_bytes)
+    return { error: link_messages.too_long };
+  const lines = text.replace(/\r\n?/g, '\n').match(/[^\n]*\n|[^\n]+$/g);
+  return { lines: lines.map((line) => (line.endsWith('\n') ? line : `${line}\n`)) };
+}
+
+// The link that plays `text`, the replies typed, on the page at `address`
+// (its fragment, if any, replaced): { link }, or { error } beyond the bound.
+// The last line end is left out: the page gives the last line one.
+export function make_input_link(address, text) {
+  const replies = text.toWellFormed().replace(/\n$/, '');
+  if (utf8_size(replies) > link_bytes)
+    return { error: link_messages.too_long_to_make };
+  const page = address.replace(/#.*$/s, '');
+  return { link: `${page}${prefix}${encodeURIComponent(replies)}` };
+}

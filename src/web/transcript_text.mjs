@@ -1,0 +1,24 @@
+// The transcript as a text file, as it is shown: to copy, or to save.
+
+// The text of the transcript: `note`, the note that the oldest lines are no
+// longer shown ('' when none is shown), then each of `runs`, earlier runs
+// first, as { text, closing }: what the run showed, and the line that closes
+// it ('' for the run going on). A blank line stands for the rule between two
+// runs. Every line ends with a line feed, the last one too.
+export function transcript_text(note, runs) {
+  const blocks = runs.map(({ text, closing }) => (closing === '' ? text : ended(text) + closing))
+    .map(ended).filter((block) => block !== '');
+  return (ended(note) + blocks.join('\n')).replace(/\r\n?/g, '\n');
+}
+
+// `text` with a line end after its last line, if it has a last line.
+function ended(text) {
+  return text === '' || text.endsWith('\n') ? text : `${text}\n`;
+}
+
+// The name of the file saved on `date`, in the local calendar:
+// raddoppio-2026-12-15.txt.
+export function file_name(date) {
+  const two = (n) => String(n).padStart(2, '0');
+  return `raddoppio-${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}.txt`;
+}

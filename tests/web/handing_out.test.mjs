@@ -1,0 +1,274 @@
+// What a teacher hands out, in each of the three engines: a link that plays
+// replies (from a web host and from a file, with markup in it, malformed,
+// too long), the link of a run copied, the transcript copied and saved as
+// it is shown, earlier runs included, and printing only the last run.
+import assert from 'node:assert/strict';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { inflateSync } from 'node:zlib';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { pathToFileURL } from 'node:url';
+
+import { assert_same_text, ended, names, on_page, play, status_text, transcript, until, waits_at }
+  from './support/dialogue.mjs';
+import { engine_names, launch } from './support/engines.mjs';
+import { page_file } from './support/paths.mjs';
+import { start_server } from './support/server.mjs';
+import { plan, prompts } from './support/transcripts.mjs';
+
+const messages = {
+  malformed: 'Il link ha una codifica non valida (un «%» non seguito da un carattere in ' +
+             'UTF-8): la pagina non ne usa le risposte.',
+  too_long: 'Il link porta più di 64 KiB di risposte: la pagina non le usa.',
+};
+const ending = 'Programma terminato, stato di uscita: 0';
+
+// The text on the clipboard: pasted, by Ctrl-V, into a field made for it.
+async function clipboard_text(page) {
+  await page.evaluate(() => {
+    const probe = document.createElement('textarea');
+    probe.id = 'probe';
+    document.body.append(probe);
+    probe.focus();
+  });
+  await page.ctrl('v');
+  await until(page, () => document.getElementById('probe').value !== '', null, 'the paste');
+  return page.evaluate(() => {
+    const probe = document.getElementById('probe');
+    probe.remove();
+    return probe.value;
+  });
+}
+
+// Waits until the note of the controls says `text`.
+function note_says(page, text) {
+  return until(page, (t) => document.getElementById('handout-note').textContent === t, text,
+               `the note "${text}"`);
+}
+
+// The pages of a PDF: its page objects, in its streams too.
+function pdf_pages(pdf) {
+  let text = pdf.toString('latin1');
+  for (const match of text.matchAll(/stream\r?\n/g)) {
+    const start = match.index + match[0].length;
+    try {
+      text += inflateSync(pdf.subarray(start, text.indexOf('endstream', start)))
+        .toString('latin1');
+    } catch {
+      // not a compressed stream
+    }
+  }
+  return (text.match(/\/Type\s*\/Page(?![A-Za-z])/g) ?? []).length;
+}
+
+// Today's file name, as the page names it, in this machine's calendar.
+function todays_file() {
+  const now = new Date();
+  const two = (n) => String(n).padStart(2, '0');
+  return `raddoppio-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}.txt`;
+}
+
+for (const engine of engine_names) {
+  describe(`${engine}: handing out`, { concurrency: false, timeout: 300_000 }, () => {
+    let server;
+    let browser;
+    let downloads;
+    before(async () => {
+      downloads = mkdtempSync(join(tmpdir(), `raddoppio-downloads-${engine}-`));
+      server = await start_server();
+      browser = await launch(engine, { downloads });
+    });
+    after(async () => {
+      await browser?.close();
+      await server?.close();
+      rmSync(downloads, { recursive: true, force: true });
+    });
+
+    const page_url = () => `${server.origin}/raddoppio.html`;
+
+    // Whether the page waits at the prompt `at` with the transcript `text`.
+    const waits = (page, text, at) => until(page, waits_at, { text, name: names[at] },
+                                            `the prompt ${at}, the field focused`);
+
+    it('plays a link: one cycle to the end, from a web host and from a file', async () => {
+      const expected = plan([{ at: 'B', type: '3 5 0\n' }]);
+      for (const address of [page_url(), pathToFileURL(page_file).href]) {
+        await on_page(browser, `${address}#input=3%205%200`, async (page) => {
+          await until(page, ended, null, 'the end of the program');
+          assert_same_text(await page.evaluate(transcript), expected.transcript, address);
+          assert.equal(await page.evaluate(status_text), ending);
+        });
+      }
+    });
+
+    it('plays a link a line at each prompt, then hands over to the keyboard', async () => {
+      await on_page(browser, `${page_url()}#input=3%205`, async (page) => {
+        await play(page, [{ at: 'B', played: true, sent: '3 5\n' }, { at: 'C', type: '0\n' }]);
+      });
+      await on_page(browser, `${page_url()}#input=3%0A5%0A1%0D%0A2%0A4`, async (page) => {
+        await play(page, [{ at: 'B', played: true, sent: '3\n' },
+                          { at: 'K', played: true, sent: '5\n' },
+                          { at: 'C', played: true, sent: '1\n' },
+                          { at: 'B', played: true, sent: '2\n' },
+                          { at: 'K', played: true, sent: '4\n' }, { at: 'C', type: '0\n' }]);
+      });
+    });
+
+    it('takes the text of a link as input, never as markup', async () => {
+      const markup = '<img src=x onerror=alert(1)><b>grassetto</b>&amp;';
+      await on_page(browser, `${page_url()}#input=${encodeURIComponent(`${markup}\n1 4 0`)}`,
+                    async (page) => {
+                      await until(page, ended, null, 'the end of the program');
+                      const expected = plan([{ at: 'B', type: `${markup}\n` },
+                                             { at: 'B', type: '1 4 0\n' }]);
+                      assert_same_text(await page.evaluate(transcript), expected.transcript,
+                                       'transcript');
+                      assert.equal(await page.evaluate(
+                        () => document.querySelectorAll('main img, main b').length), 0);
+                      assert.deepEqual(page.dialogs, []);
+                    });
+    });
+
+    it('says why a link is not played, and starts as without one', async () => {
+      for (const [fragment, message] of [['#input=1%0A%E2%82', messages.malformed],
+                                         ['#input=4%', messages.malformed],
+                                         [`#input=${'1%20'.repeat(33_000)}`, messages.too_long]]) {
+        await on_page(browser, `${page_url()}${fragment}`, async (page) => {
+          await note_says(page, message);
+          await play(page, [{ at: 'B', type: '1 4 0\n' }]);
+        });
+      }
+    });
+
+    it('plays a link opened in the tab that shows the page, in a run of its own', async () => {
+      await on_page(browser, page_url(), async (page) => {
+        const first = await play(page, [{ at: 'B', type: '1\n' }], { to_the_end: false });
+        await page.evaluate(() => {
+          location.hash = '#input=3%205%200';
+        });
+        await until(page, () => document.getElementById('earlier-runs').textContent !== '' &&
+                    document.getElementById('status').textContent !== '', null,
+                    'the run ended, and the one of the link too');
+        assert_same_text(await page.evaluate(
+          () => document.getElementById('earlier-runs').textContent),
+        `${first.transcript}\n${ending}`, 'the run the link ended');
+        assert_same_text(await page.evaluate(transcript),
+                         plan([{ at: 'B', type: '3 5 0\n' }]).transcript, 'the run of the link');
+      });
+    });
+
+    it('copies the link of the replies typed in the run, which plays them again', async () => {
+      let link;
+      let shown;
+      await on_page(browser, `${page_url()}#input=3`, async (page) => {
+        await play(page, [{ at: 'B', played: true, sent: '3\n' }, { at: 'K', type: '5\n' },
+                          { at: 'C', type: '1\n' }, { at: 'B', type: '+2\n' },
+                          { at: 'K', type: 'é\n' }, { at: 'K', type: '4\n' }],
+                   { to_the_end: false });
+        await page.click('#copy-link');
+        await note_says(page, 'Link copiato: apre la pagina e ripete le risposte di questa ' +
+                              'esecuzione.');
+        link = await clipboard_text(page);
+        shown = await page.evaluate(transcript);
+      });
+      assert.equal(link, `${page_url()}#input=3%0A5%0A1%0A%2B2%0A%C3%A9%0A4`);
+      await on_page(browser, link, async (page) => {
+        await waits(page, shown, 'C');
+      });
+    });
+
+    it('copies and saves the transcript as shown, earlier runs kept', async () => {
+      await on_page(browser, page_url(), async (page) => {
+        const first = await play(page, [{ at: 'B', type: '1\n' }, { at: 'K', type: '4\n' },
+                                         { at: 'C', type: '0\n' }]);
+        await page.click('#restart');
+        const second = await play(page, [{ at: 'B', type: 'perché?\n' },
+                                          { at: 'B', type: '2 4\n' }, { at: 'C', end: 'ctrl-d' }]);
+        const shown = await page.evaluate(() => ({
+          earlier: document.getElementById('earlier-runs').textContent,
+          now: document.getElementById('transcript').textContent,
+          status: document.getElementById('status').textContent,
+        }));
+        assert_same_text(shown.earlier, `${first.transcript}${ending}`, 'the earlier run');
+        assert_same_text(shown.now, second.transcript, 'the run shown');
+        const expected = `${first.transcript}${ending}\n\n${second.transcript}${ending}\n`;
+
+        await page.click('#copy');
+        await note_says(page, 'Trascrizione copiata.');
+        assert_same_text(await clipboard_text(page), expected, 'the text copied');
+
+        await page.click('#save');
+        const file = join(downloads, todays_file());
+        const deadline = Date.now() + 10_000;
+        while (!existsSync(file) || readFileSync(file, 'utf8') !== expected) {
+          if (Date.now() > deadline)
+            assert.fail(`no ${file} with the transcript; the folder holds ` +
+                        `${readdirSync(downloads).join(', ')}`);
+          await new Promise((resolve) => setTimeout(resolve, 50));
+        }
+        assert.deepEqual(readFileSync(file), Buffer.from(expected, 'utf8'), 'UTF-8, LF');
+        await note_says(page, `Trascrizione salvata come ${todays_file()}.`);
+        rmSync(file);
+      });
+    });
+
+    it('copies from a web host and from a file, and by the copy command where the ' +
+       'Clipboard API refuses', async () => {
+      let reply = 0; // another each time, so that a copy that fails leaves another text
+      for (const address of [page_url(), pathToFileURL(page_file).href]) {
+        for (const refused of [false, true]) {
+          ++reply;
+          await on_page(browser, address, async (page) => {
+            await play(page, [{ at: 'B', type: `${reply}\n` }], { to_the_end: false });
+            if (refused) {
+              await page.evaluate(() => {
+                navigator.clipboard.writeText = () => Promise.reject(new Error('not allowed'));
+              });
+            }
+            await page.click('#copy');
+            await note_says(page, 'Trascrizione copiata.');
+            assert_same_text(await clipboard_text(page), `${prompts.B}${reply}\n${prompts.K}\n`,
+                             `the text copied from ${address}${refused ? ', refused' : ''}`);
+          });
+        }
+      }
+    });
+
+    it('copies the transcript once with Ctrl-A and Ctrl-C, without what is told aloud',
+       async () => {
+         await on_page(browser, page_url(), async (page) => {
+           await play(page, [{ at: 'B', paste: '1 4 1\n'.repeat(30) + '1 4 0\n' }]);
+           assert.ok((await page.evaluate(
+             () => document.getElementById('announcer').textContent)).includes('omesse'),
+           'the live region holds the last lines');
+           await page.evaluate(() => document.activeElement.blur());
+           await page.ctrl('a');
+           await page.ctrl('c');
+           const copied = await clipboard_text(page);
+           const shown = await page.evaluate(transcript);
+           assert.ok(copied.includes(shown.trim()), 'the transcript is not in the copy');
+           assert.equal(copied.split('Istruzione 2:').length, shown.split('Istruzione 2:').length,
+                        'lines copied twice');
+           assert.ok(!copied.includes('omesse'), 'the live region was copied');
+         });
+       });
+
+    if (engine !== 'webkit') { // WebKitWebDriver cannot print
+      it('prints only the last run when asked', async () => {
+        await on_page(browser, page_url(), async (page) => {
+          await play(page, [{ at: 'B', paste: `${'1 4 1\n'.repeat(299)}1 4 0\n` }]);
+          await page.click('#restart');
+          await play(page, [{ at: 'B', type: '1 4 0\n' }]);
+          const all = pdf_pages(Buffer.from(await page.page.pdf({ format: 'A4' })));
+          await page.click('#print-last');
+          const last = pdf_pages(Buffer.from(await page.page.pdf({ format: 'A4' })));
+          console.log(`${engine}: 300 cycles and one more printed on ${all} pages; the last ` +
+                      `run alone on ${last}`);
+          assert.equal(last, 1);
+          assert.ok(all > 20, `${all} pages`);
+        });
+      });
+    }
+  });
+}

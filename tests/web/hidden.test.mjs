@@ -1,0 +1,67 @@
+// A long paste in a tab that is hidden as it runs (another tab brought to
+// the front), in Chromium and Firefox, which hide a tab behind another: it
+// runs to the end about as fast as in view, although a hidden tab draws no
+// frames and holds its timers to one a second or less often. (WebDriver
+// gives WebKit's MiniBrowser one tab.)
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import { ended, until } from './support/dialogue.mjs';
+import { engine_names, launch } from './support/engines.mjs';
+import { start_server } from './support/server.mjs';
+import { prompts } from './support/transcripts.mjs';
+
+const cycles = 100_000;
+const pasted = `${'1 4 1\n'.repeat(cycles - 1)}2 4 0\n`;
+
+for (const engine of engine_names.filter((name) => name !== 'webkit')) {
+  describe(`${engine}: a hidden tab`, { concurrency: false, timeout: 300_000 }, () => {
+    let server;
+    let browser;
+    before(async () => {
+      server = await start_server();
+      browser = await launch(engine);
+    });
+    after(async () => {
+      await browser?.close();
+      await server?.close();
+    });
+
+    // Pastes the cycles at the first prompt, hides the tab behind another
+    // if asked, and resolves with the milliseconds to the program's end.
+    async function paste_run(hide) {
+      const page = await browser.open(`${server.origin}/raddoppio.html`);
+      let other = null;
+      try {
+        await until(page, (b) => document.getElementById('transcript').textContent === b &&
+                    document.activeElement?.id === 'reply', prompts.B, 'the first prompt');
+        const started = Date.now();
+        await page.paste(pasted);
+        if (hide) {
+          other = await browser.open('about:blank');
+          await other.page.bringToFront();
+          assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+        }
+        await until(page, ended, null, 'the end of the program', 120_000);
+        const ms = Date.now() - started;
+        assert.equal(await page.evaluate(() => document.getElementById('status').textContent),
+                     'Programma terminato, stato di uscita: 0');
+        if (hide)
+          assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+        return ms;
+      } finally {
+        await other?.close();
+        await page.close();
+      }
+    }
+
+    it(`runs a paste of ${cycles.toLocaleString('en')} cycles to the end as fast as in view`,
+       async () => {
+         const in_view = await paste_run(false);
+         const hidden = await paste_run(true);
+         console.log(`${engine}: ${cycles} cycles pasted: ${in_view} ms in view, ${hidden} ms ` +
+                     'hidden as they run');
+         assert.ok(hidden < 1.5 * in_view + 1000, `${hidden} ms hidden, ${in_view} ms in view`);
+       });
+  });
+}
