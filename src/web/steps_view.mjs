@@ -10,6 +10,9 @@ import { address_text, cells_at, cycle_steps, expression_at, instructions, numbe
 
 const element = (id) => document.getElementById(id);
 
+// Rows of the table of cycles shown at a time.
+const table_page_rows = 100;
+
 // An element `tag` holding `text`, with `class_name` if given.
 function text_element(tag, text, class_name) {
   const made = document.createElement(tag);
@@ -48,6 +51,12 @@ export class steps_view {
     this.changed = false; // cycles came since the view was drawn
     this.table_changed = false;
     this.drawn_rows = []; // the cycles in the table, oldest first
+    this.table_page_end = null; // the last cycle of the page shown, if not the last page
+    this.table_pages = element('cycles-pages');
+    this.earlier_page = element('cycles-earlier');
+    this.later_page = element('cycles-later');
+    this.earlier_page.addEventListener('click', () => this.turn_table_page(-1));
+    this.later_page.addEventListener('click', () => this.turn_table_page(1));
 
     this.details.addEventListener('toggle', () => {
       if (this.details.open)
@@ -72,6 +81,7 @@ export class steps_view {
     this.pinned = false;
     this.table.replaceChildren();
     this.drawn_rows = [];
+    this.table_page_end = null;
     this.request(true);
   }
 
@@ -103,7 +113,7 @@ export class steps_view {
     this.changed = false;
     if (!this.pinned)
       this.show_latest();
-    if (this.table_changed || this.drawn_rows.length === 0) {
+    if (settled && (this.table_changed || this.drawn_rows.length === 0)) {
       this.table_changed = false;
       this.draw_table();
     }
@@ -245,18 +255,29 @@ export class steps_view {
       element(id).setAttribute('aria-disabled', `${off}`);
   }
 
-  // The table of the cycles kept: rows added for new cycles, the oldest
-  // dropped beyond those kept, and a note of how many were left out.
+  // The table of the cycles kept, a page of rows at a time (a thousand rows
+  // take a browser a fifth of a second to lay out): the last page, which
+  // gains the rows of new cycles and loses its oldest, unless the reader has
+  // turned to an earlier one; and a note of which cycles are kept.
   draw_table() {
     const kept = this.recorder.kept().filter((cycle) => cycle.results[1] !== null);
-    const first_kept = kept[0]?.number ?? Infinity;
-    while (this.drawn_rows.length > 0 && this.drawn_rows[0] < first_kept) {
+    const numbers = kept.map((cycle) => cycle.number);
+    const last = this.table_page_end === null ? kept.length
+      : Math.max(Math.min(numbers.indexOf(this.table_page_end) + 1, kept.length),
+                 Math.min(table_page_rows, kept.length));
+    const page = kept.slice(Math.max(0, last - table_page_rows), last);
+    while (this.drawn_rows.length > 0 && this.drawn_rows[0] < (page[0]?.number ?? Infinity)) {
       this.drawn_rows.shift();
       this.table.firstElementChild.remove();
     }
+    if (this.drawn_rows.length > 0 && (this.drawn_rows.at(-1) > (page.at(-1)?.number ?? 0) ||
+                                       this.drawn_rows[0] > page[0].number)) {
+      this.drawn_rows = [];
+      this.table.replaceChildren();
+    }
     const last_drawn = this.drawn_rows.at(-1) ?? 0;
     const rows = [];
-    for (const cycle of kept) {
+    for (const cycle of page) {
       if (cycle.number <= last_drawn)
         continue;
       this.drawn_rows.push(cycle.number);
@@ -264,12 +285,35 @@ export class steps_view {
     }
     this.table.append(...rows);
     this.table_box.hidden = this.drawn_rows.length === 0;
+    const paged = kept.length > table_page_rows;
+    this.table_pages.hidden = !paged;
+    this.earlier_page.setAttribute('aria-disabled', `${!paged || page[0] === kept[0]}`);
+    this.later_page.setAttribute('aria-disabled', `${!paged || page.at(-1) === kept.at(-1)}`);
+    this.draw_table_note(kept, page);
+  }
+
+  // Turns the table to the page before (-1) or after (1) the one shown.
+  turn_table_page(way) {
+    const kept = this.recorder.kept().filter((cycle) => cycle.results[1] !== null);
+    if (kept.length === 0 || this.drawn_rows.length === 0)
+      return;
+    const at = kept.findIndex((cycle) => cycle.number === this.drawn_rows.at(-1));
+    const end = Math.max(table_page_rows, Math.min(kept.length, at + 1 + way * table_page_rows));
+    this.table_page_end = end >= kept.length ? null : kept[end - 1].number;
+    this.draw_table();
+  }
+
+  draw_table_note(kept, page) {
     const left_out = this.recorder.count - kept.length;
-    this.table_note.hidden = left_out <= 0 || kept.length === 0;
-    if (!this.table_note.hidden) {
-      this.table_note.textContent = `Sono tenuti gli ultimi ${kept.length} cicli, dal ` +
-        `${kept[0].number} al ${kept.at(-1).number}; i ${left_out} prima non sono più mostrati.`;
+    const parts = [];
+    if (left_out > 0 && kept.length > 0) {
+      parts.push(`Sono tenuti gli ultimi ${kept.length} cicli, dal ${kept[0].number} al ` +
+                 `${kept.at(-1).number}; i ${left_out} prima non sono più mostrati.`);
     }
+    if (kept.length > table_page_rows)
+      parts.push(`La tabella mostra i cicli dal ${page[0].number} al ${page.at(-1).number}.`);
+    this.table_note.hidden = parts.length === 0;
+    this.table_note.textContent = parts.join(' ');
   }
 
   table_row(cycle) {

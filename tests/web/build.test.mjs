@@ -4,13 +4,14 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync }
+  from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 
 import { inflate } from '../../src/web/inflate.mjs';
-import { project } from './support/paths.mjs';
+import { page_file, project } from './support/paths.mjs';
 
 const scratch = mkdtempSync(join(tmpdir(), 'raddoppio-build-'));
 after(() => rmSync(scratch, { recursive: true, force: true }));
@@ -42,6 +43,11 @@ function parts(page) {
 const sha256 = (text) => `'sha256-${createHash('sha256').update(text).digest('base64')}'`;
 
 describe('the page as written', () => {
+  it('is one file of less than 64 KiB, the program in it', () => {
+    const size = statSync(page_file).size;
+    assert.ok(size < 64 * 1024, `${page_file} is ${size} bytes`);
+  });
+
   it('holds one script and one style, each allowed by its hash, and nothing else', () => {
     const { page, error } = build('as-is');
     assert.equal(error, undefined);

@@ -233,11 +233,27 @@ for (const engine of engine_names) {
                     'a cycle shown');
         const view = await page.evaluate(shown);
         assert.equal(view.title, 'Ciclo 1500: B = 2, K = 4');
-        assert.equal(view.cycles.length, 1000);
-        assert.deepEqual(view.cycles[0], ['501', '1', '4', '8', '14']);
+        const rows = (cycles) => [cycles.length, cycles[0][0], cycles.at(-1)[0]];
+        assert.deepEqual(rows(view.cycles), [100, '1401', '1500'], 'the last page');
         assert.deepEqual(view.cycles.at(-1), ['1500', '2', '4', '16', '28']);
         assert.equal(view.note, 'Sono tenuti gli ultimi 1000 cicli, dal 501 al 1500; i 500 ' +
-                                'prima non sono più mostrati.');
+                                'prima non sono più mostrati. La tabella mostra i cicli dal ' +
+                                '1401 al 1500.');
+        const disabled = () => ['cycles-earlier', 'cycles-later'].map(
+          (id) => document.getElementById(id).getAttribute('aria-disabled'));
+        assert.deepEqual(await page.evaluate(disabled), ['false', 'true']);
+        await page.evaluate(() => document.getElementById('cycles-earlier').focus());
+        await page.key('Enter');
+        assert.deepEqual(rows((await page.evaluate(shown)).cycles), [100, '1301', '1400']);
+        for (let i = 0; i < 9; ++i)
+          await page.key('Enter');
+        const first = await page.evaluate(shown);
+        assert.deepEqual(rows(first.cycles), [100, '501', '600'], 'the first page kept');
+        assert.match(first.note, /La tabella mostra i cicli dal 501 al 600\.$/);
+        assert.deepEqual(await page.evaluate(disabled), ['true', 'false']);
+        assert.equal(await page.evaluate(() => document.activeElement?.id), 'cycles-earlier');
+        await page.evaluate(() => document.querySelector('#cycles button[data-cycle="555"]').click());
+        assert.equal((await page.evaluate(shown)).title, 'Ciclo 555: B = 1, K = 4');
       });
     });
 
@@ -260,7 +276,7 @@ for (const engine of engine_names) {
               const small = await page.evaluate(() => [...document.querySelectorAll(
                 '#steps button')].filter((b) => {
                 const box = b.getBoundingClientRect();
-                return box.width < 24 || box.height < 24;
+                return b.getClientRects().length > 0 && (box.width < 24 || box.height < 24);
               }).map((b) => b.id || b.textContent));
               assert.deepEqual(small, [], 'targets smaller than 24 px');
               await page.run_script(axe_source);
