@@ -7,14 +7,13 @@ import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node
 import { inflateSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { after, describe, it } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
-import { assert_same_text, ended, names, on_page, play, status_text, transcript, until, waits_at }
-  from './support/dialogue.mjs';
-import { engine_names, launch } from './support/engines.mjs';
+import { assert_same_text, browser_session, ended, names, on_page, play, status_text, transcript,
+         until, waits_at } from './support/dialogue.mjs';
+import { engine_names } from './support/engines.mjs';
 import { page_file } from './support/paths.mjs';
-import { start_server } from './support/server.mjs';
 import { plan, prompts } from './support/transcripts.mjs';
 
 const messages = {
@@ -71,21 +70,11 @@ function todays_file() {
 
 for (const engine of engine_names) {
   describe(`${engine}: handing out`, { concurrency: false, timeout: 300_000 }, () => {
-    let server;
-    let browser;
-    let downloads;
-    before(async () => {
-      downloads = mkdtempSync(join(tmpdir(), `raddoppio-downloads-${engine}-`));
-      server = await start_server();
-      browser = await launch(engine, { downloads });
-    });
-    after(async () => {
-      await browser?.close();
-      await server?.close();
-      rmSync(downloads, { recursive: true, force: true });
-    });
-
-    const page_url = () => `${server.origin}/raddoppio.html`;
+    // Where the browser saves what it downloads.
+    const downloads = mkdtempSync(join(tmpdir(), `raddoppio-downloads-${engine}-`));
+    const session = browser_session(engine, { downloads });
+    after(() => rmSync(downloads, { recursive: true, force: true }));
+    const page_url = session.url;
 
     // Whether the page waits at the prompt `at` with the transcript `text`.
     const waits = (page, text, at) => until(page, waits_at, { text, name: names[at] },
@@ -94,7 +83,7 @@ for (const engine of engine_names) {
     it('plays a link: one cycle to the end, from a web host and from a file', async () => {
       const expected = plan([{ at: 'B', type: '3 5 0\n' }]);
       for (const address of [page_url(), pathToFileURL(page_file).href]) {
-        await on_page(browser, `${address}#input=3%205%200`, async (page) => {
+        await on_page(session.browser, `${address}#input=3%205%200`, async (page) => {
           await until(page, ended, null, 'the end of the program');
           assert_same_text(await page.evaluate(transcript), expected.transcript, address);
           assert.equal(await page.evaluate(status_text), ending);
@@ -103,10 +92,10 @@ for (const engine of engine_names) {
     });
 
     it('plays a link a line at each prompt, then hands over to the keyboard', async () => {
-      await on_page(browser, `${page_url()}#input=3%205`, async (page) => {
+      await on_page(session.browser, `${page_url()}#input=3%205`, async (page) => {
         await play(page, [{ at: 'B', played: true, sent: '3 5\n' }, { at: 'C', type: '0\n' }]);
       });
-      await on_page(browser, `${page_url()}#input=3%0A5%0A1%0D%0A2%0A4`, async (page) => {
+      await on_page(session.browser, `${page_url()}#input=3%0A5%0A1%0D%0A2%0A4`, async (page) => {
         await play(page, [{ at: 'B', played: true, sent: '3\n' },
                           { at: 'K', played: true, sent: '5\n' },
                           { at: 'C', played: true, sent: '1\n' },
@@ -117,7 +106,7 @@ for (const engine of engine_names) {
 
     it('takes the text of a link as input, never as markup', async () => {
       const markup = '<img src=x onerror=alert(1)><b>grassetto</b>&amp;';
-      await on_page(browser, `${page_url()}#input=${encodeURIComponent(`${markup}\n1 4 0`)}`,
+      await on_page(session.browser, `${page_url()}#input=${encodeURIComponent(`${markup}\n1 4 0`)}`,
                     async (page) => {
                       await until(page, ended, null, 'the end of the program');
                       const expected = plan([{ at: 'B', type: `${markup}\n` },
@@ -134,7 +123,7 @@ for (const engine of engine_names) {
       for (const [fragment, message] of [['#input=1%0A%E2%82', messages.malformed],
                                          ['#input=4%', messages.malformed],
                                          [`#input=${'1%20'.repeat(33_000)}`, messages.too_long]]) {
-        await on_page(browser, `${page_url()}${fragment}`, async (page) => {
+        await on_page(session.browser, `${page_url()}${fragment}`, async (page) => {
           await note_says(page, message);
           await play(page, [{ at: 'B', type: '1 4 0\n' }]);
         });
@@ -142,7 +131,7 @@ for (const engine of engine_names) {
     });
 
     it('plays a link opened in the tab that shows the page, in a run of its own', async () => {
-      await on_page(browser, page_url(), async (page) => {
+      await on_page(session.browser, page_url(), async (page) => {
         const first = await play(page, [{ at: 'B', type: '1\n' }], { to_the_end: false });
         await page.evaluate(() => {
           location.hash = '#input=3%205%200';
@@ -161,7 +150,7 @@ for (const engine of engine_names) {
     it('copies the link of the replies typed in the run, which plays them again', async () => {
       let link;
       let shown;
-      await on_page(browser, `${page_url()}#input=3`, async (page) => {
+      await on_page(session.browser, `${page_url()}#input=3`, async (page) => {
         await play(page, [{ at: 'B', played: true, sent: '3\n' }, { at: 'K', type: '5\n' },
                           { at: 'C', type: '1\n' }, { at: 'B', type: '+2\n' },
                           { at: 'K', type: 'é\n' }, { at: 'K', type: '4\n' }],
@@ -173,13 +162,13 @@ for (const engine of engine_names) {
         shown = await page.evaluate(transcript);
       });
       assert.equal(link, `${page_url()}#input=3%0A5%0A1%0A%2B2%0A%C3%A9%0A4`);
-      await on_page(browser, link, async (page) => {
+      await on_page(session.browser, link, async (page) => {
         await waits(page, shown, 'C');
       });
     });
 
     it('copies and saves the transcript as shown, earlier runs kept', async () => {
-      await on_page(browser, page_url(), async (page) => {
+      await on_page(session.browser, page_url(), async (page) => {
         const first = await play(page, [{ at: 'B', type: '1\n' }, { at: 'K', type: '4\n' },
                                          { at: 'C', type: '0\n' }]);
         await page.click('#restart');
@@ -219,7 +208,7 @@ for (const engine of engine_names) {
       for (const address of [page_url(), pathToFileURL(page_file).href]) {
         for (const refused of [false, true]) {
           ++reply;
-          await on_page(browser, address, async (page) => {
+          await on_page(session.browser, address, async (page) => {
             await play(page, [{ at: 'B', type: `${reply}\n` }], { to_the_end: false });
             if (refused) {
               await page.evaluate(() => {
@@ -237,7 +226,7 @@ for (const engine of engine_names) {
 
     it('copies the transcript once with Ctrl-A and Ctrl-C, without what is told aloud',
        async () => {
-         await on_page(browser, page_url(), async (page) => {
+         await on_page(session.browser, page_url(), async (page) => {
            await play(page, [{ at: 'B', paste: '1 4 1\n'.repeat(30) + '1 4 0\n' }]);
            assert.ok((await page.evaluate(
              () => document.getElementById('announcer').textContent)).includes('omesse'),
@@ -256,7 +245,7 @@ for (const engine of engine_names) {
 
     if (engine !== 'webkit') { // WebKitWebDriver cannot print
       it('prints only the last run when asked', async () => {
-        await on_page(browser, page_url(), async (page) => {
+        await on_page(session.browser, page_url(), async (page) => {
           await play(page, [{ at: 'B', paste: `${'1 4 1\n'.repeat(299)}1 4 0\n` }]);
           await page.click('#restart');
           await play(page, [{ at: 'B', type: '1 4 0\n' }]);

@@ -4,11 +4,10 @@
 // frames and holds its timers to one a second or less often. (WebDriver
 // gives WebKit's MiniBrowser one tab.)
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { ended, until } from './support/dialogue.mjs';
-import { engine_names, launch } from './support/engines.mjs';
-import { start_server } from './support/server.mjs';
+import { browser_session, ended, until } from './support/dialogue.mjs';
+import { engine_names } from './support/engines.mjs';
 import { prompts } from './support/transcripts.mjs';
 
 const cycles = 100_000;
@@ -16,21 +15,12 @@ const pasted = `${'1 4 1\n'.repeat(cycles - 1)}2 4 0\n`;
 
 for (const engine of engine_names.filter((name) => name !== 'webkit')) {
   describe(`${engine}: a hidden tab`, { concurrency: false, timeout: 300_000 }, () => {
-    let server;
-    let browser;
-    before(async () => {
-      server = await start_server();
-      browser = await launch(engine);
-    });
-    after(async () => {
-      await browser?.close();
-      await server?.close();
-    });
+    const session = browser_session(engine);
 
     // Pastes the cycles at the first prompt, hides the tab behind another
     // if asked, and resolves with the milliseconds to the program's end.
     async function paste_run(hide) {
-      const page = await browser.open(`${server.origin}/raddoppio.html`);
+      const page = await session.browser.open(session.url());
       let other = null;
       try {
         await until(page, (b) => document.getElementById('transcript').textContent === b &&
@@ -38,7 +28,7 @@ for (const engine of engine_names.filter((name) => name !== 'webkit')) {
         const started = Date.now();
         await page.paste(pasted);
         if (hide) {
-          other = await browser.open('about:blank');
+          other = await session.browser.open('about:blank');
           await other.page.bringToFront();
           assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
         }

@@ -11,8 +11,8 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
-import { assert_same_text, ended, in_view, lines_told, names, on_page, play, status_text, told,
-         transcript, until, waits_at } from './support/dialogue.mjs';
+import { assert_same_text, browser_session, ended, in_view, lines_told, names, on_page, play,
+         status_text, told, transcript, until, waits_at } from './support/dialogue.mjs';
 import { engine_names, launch } from './support/engines.mjs';
 import { fixture_page } from './support/fixture_pages.mjs';
 import { page_file, screenshots } from './support/paths.mjs';
@@ -62,35 +62,26 @@ mkdirSync(screenshots, { recursive: true });
 
 for (const engine of engine_names) {
   describe(engine, { concurrency: false, timeout: 300_000 }, () => {
-    let server;
-    let browser;
-    before(async () => {
-      server = await start_server();
-      browser = await launch(engine);
-    });
-    after(async () => {
-      await browser?.close();
-      await server?.close();
-    });
+    const session = browser_session(engine);
 
-    const page_url = () => `${server.origin}/raddoppio.html`;
+    const page_url = session.url;
 
     for (const [name, steps] of Object.entries(dialogues)) {
       it(`dialogue: ${name}`, async () => {
-        await on_page(browser, page_url(), async (page) => {
+        await on_page(session.browser, page_url(), async (page) => {
           await play(page, steps);
         });
       });
     }
 
     it('works opened from a file', async () => {
-      await on_page(browser, pathToFileURL(page_file).href, async (page) => {
+      await on_page(session.browser, pathToFileURL(page_file).href, async (page) => {
         await play(page, dialogues.one_four_zero);
       });
     });
 
     it('pasted lines are sent as lines', async () => {
-      await on_page(browser, page_url(), async (page) => {
+      await on_page(session.browser, page_url(), async (page) => {
         const lines = '1 4 1\n'.repeat(200) + '5 4 0\n';
         await play(page, [{ at: 'B', paste: lines }]);
       });
@@ -111,7 +102,7 @@ for (const engine of engine_names) {
                     ends: { key: 'в', code: 'KeyD' } },
       };
       for (const [layout, { kept, ends }] of Object.entries(layouts)) {
-        await on_page(browser, page_url(), async (page) => {
+        await on_page(session.browser, page_url(), async (page) => {
           await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
           const press = (key) => page.evaluate((event) => {
             document.getElementById('reply').dispatchEvent(new KeyboardEvent('keydown', {
@@ -129,7 +120,7 @@ for (const engine of engine_names) {
     });
 
     it('runs again below the run before, by keyboard alone, and keeps its text', async () => {
-      await on_page(browser, page_url(), async (page) => {
+      await on_page(session.browser, page_url(), async (page) => {
         const first = await play(page, dialogues.control_on_an_empty_line);
         await until(page, () => document.activeElement?.id === 'status', null,
                     'the focus on the exit status');
@@ -146,7 +137,7 @@ for (const engine of engine_names) {
     });
 
     it('keeps a finished run whole, whatever keys follow its end', async () => {
-      await on_page(browser, page_url(), async (page) => {
+      await on_page(session.browser, page_url(), async (page) => {
         const expected = await play(page, dialogues.one_four_zero);
         // The Enter of the last reply pressed again, then held down.
         await new Promise((resolve) => setTimeout(resolve, 150));
@@ -163,7 +154,7 @@ for (const engine of engine_names) {
 
     it('gives the keyboard back to the reply field on a click, but not on a selection',
        async () => {
-         await on_page(browser, page_url(), async (page) => {
+         await on_page(session.browser, page_url(), async (page) => {
            await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
            await page.evaluate(() => document.getElementById('end-input').focus());
            await page.click('#transcript');
@@ -180,7 +171,7 @@ for (const engine of engine_names) {
        });
 
     it('tells a screen reader a screenful at most, without the typed lines', async () => {
-      await on_page(browser, page_url(), async (page) => {
+      await on_page(session.browser, page_url(), async (page) => {
         await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
         assert.equal(await page.evaluate(
           () => getComputedStyle(document.getElementById('status')).display !== 'none'),
@@ -214,7 +205,7 @@ for (const engine of engine_names) {
 
     it('tells at each wait what was printed since the reply, and empties the region at a reply',
        async () => {
-         await on_page(browser, page_url(), async (page) => {
+         await on_page(session.browser, page_url(), async (page) => {
            const [at_b, at_k, at_c] = plan(dialogues.one_four_zero).steps;
            const since = (step, reply) => lines_told(step.before.slice(reply.before.length +
                                                                        reply.type.length));
@@ -239,7 +230,7 @@ for (const engine of engine_names) {
        });
 
     it('starts a new run with an empty status and an empty reply field', async () => {
-      await on_page(browser, page_url(), async (page) => {
+      await on_page(session.browser, page_url(), async (page) => {
         await play(page, [{ at: 'B', type: '1\n' }, { at: 'K', type: '4\n' },
                           { at: 'C', paste: '0\n5', sent: '0\n' }]);
         assert.equal(await page.evaluate(() => document.getElementById('reply').value), '5',
@@ -257,7 +248,7 @@ for (const engine of engine_names) {
     });
 
     it('fills the status once the focus is on it, so that it is said once', async () => {
-      await on_page(browser, page_url(), async (page) => {
+      await on_page(session.browser, page_url(), async (page) => {
         await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
         await page.evaluate(() => {
           const status = document.getElementById('status');
@@ -276,7 +267,7 @@ for (const engine of engine_names) {
     for (const [width, height] of [[1024, 768], [360, 740]]) {
       it(`at ${width}x${height}: the controls in view through a long run and at its end`,
          async () => {
-           await on_page(browser, page_url(), async (page) => {
+           await on_page(session.browser, page_url(), async (page) => {
              await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
              await page.paste('1 4 1\n'.repeat(40));
              await until(page, (c) => document.getElementById('transcript').textContent
@@ -305,7 +296,7 @@ for (const engine of engine_names) {
     }
 
     it('leaves a reader who scrolls back where they are while output comes', async () => {
-      await on_page(browser, page_url(), async (page) => {
+      await on_page(session.browser, page_url(), async (page) => {
         await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
         await page.paste(`${'1 4 1\n'.repeat(49_999)}1 4 0\n`);
         await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
@@ -332,7 +323,7 @@ for (const engine of engine_names) {
       // A program that prints 10,000 lines, 50 every 20 ms.
       const lines_server = await start_server(fixture_page('lines'));
       try {
-        await on_page(browser, `${lines_server.origin}/raddoppio.html`, async (page) => {
+        await on_page(session.browser, `${lines_server.origin}/raddoppio.html`, async (page) => {
           const seen = await page.evaluate(async () => {
             const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
             const deadline = performance.now() + 60_000;
@@ -378,7 +369,7 @@ for (const engine of engine_names) {
             /^\nError: the program needs what this page does not provide: env\.extra\n$/]]) {
            const fixture_server = await start_server(fixture_page(fixture));
            try {
-             await on_page(browser, `${fixture_server.origin}/raddoppio.html`, async (page) => {
+             await on_page(session.browser, `${fixture_server.origin}/raddoppio.html`, async (page) => {
                await until(page, ended, null, `the end of the program (${fixture})`);
                assert.equal(await page.evaluate(status_text), status);
                assert.match(await page.evaluate(transcript), detail);
@@ -393,7 +384,7 @@ for (const engine of engine_names) {
 
     it('at 360 px, breaks the code of the explanation between expressions, not in one',
        async () => {
-         await on_page(browser, page_url(), async (page) => {
+         await on_page(session.browser, page_url(), async (page) => {
            // Each expression, and each statement of c, on one line.
            const whole = ['int c(int *x) {', '*x = 2 * *x;', 'return *x; }', 'c(&B) * K',
                           'c(&B) + (K - 1) * c(&B)'];
@@ -433,7 +424,7 @@ for (const engine of engine_names) {
        });
 
     it('keeps the reply and the controls in view when a phone\'s keyboard opens', async () => {
-      await on_page(browser, page_url(), async (page) => {
+      await on_page(session.browser, page_url(), async (page) => {
         assert.match(await page.evaluate(() => document.querySelector('meta[name=viewport]')
           .content), /interactive-widget=resizes-content/);
         await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
@@ -450,7 +441,7 @@ for (const engine of engine_names) {
     });
 
     it('shows markup typed as a reply as text', async () => {
-      await on_page(browser, page_url(), async (page) => {
+      await on_page(session.browser, page_url(), async (page) => {
         await page.evaluate(() => {
           window.alert = () => {
             window.raddoppio_alerted = true;
@@ -466,10 +457,10 @@ for (const engine of engine_names) {
     });
 
     it('makes no network request', async () => {
-      const first = server.requests.length;
-      await on_page(browser, page_url(), async (page) => {
+      const first = session.server.requests.length;
+      await on_page(session.browser, page_url(), async (page) => {
         await play(page, dialogues.two_cycles);
-        assert.deepEqual(server.requests.slice(first), ['GET /raddoppio.html']);
+        assert.deepEqual(session.server.requests.slice(first), ['GET /raddoppio.html']);
         if (page.requests !== null) // every origin, as the driver saw it
           assert.deepEqual(page.requests.filter((url) => !url.startsWith('data:')), [page_url()]);
         const resources = await page.evaluate(
@@ -482,10 +473,10 @@ for (const engine of engine_names) {
       describe(scheme, () => {
         let themed;
         before(async () => {
-          themed = scheme === 'light' ? browser : await launch(engine, { dark: true });
+          themed = scheme === 'light' ? session.browser : await launch(engine, { dark: true });
         });
         after(async () => {
-          if (themed !== browser)
+          if (themed !== session.browser)
             await themed?.close();
         });
 

@@ -6,27 +6,15 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
+import { browser_session, on_page, until } from './support/dialogue.mjs';
 import { engine_names, launch } from './support/engines.mjs';
 import { screenshots } from './support/paths.mjs';
-import { start_server } from './support/server.mjs';
 import { plan, prompts } from './support/transcripts.mjs';
 
 const axe_source = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'),
                                 'utf8');
-
-// Polls `fn(arg)` in the page until it is true, for at most `ms`.
-async function until(page, fn, arg, what, ms = 10_000) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    if (await page.evaluate(fn, arg))
-      return;
-    if (Date.now() > deadline)
-      assert.fail(`still waiting, after ${ms} ms, for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-}
 
 // Whether the transcript ends with `text` and the reply field has the focus.
 function waits_after(text) {
@@ -73,33 +61,15 @@ function shown() {
   };
 }
 
-async function on_page(browser, url, body, options) {
-  const page = await browser.open(url, options);
-  try {
-    await body(page);
-  } finally {
-    await page.close();
-  }
-}
-
 mkdirSync(screenshots, { recursive: true });
 
 for (const engine of engine_names) {
   describe(`${engine}: the step view`, { concurrency: false, timeout: 300_000 }, () => {
-    let server;
-    let browser;
-    before(async () => {
-      server = await start_server();
-      browser = await launch(engine);
-    });
-    after(async () => {
-      await browser?.close();
-      await server?.close();
-    });
-    const page_url = () => `${server.origin}/raddoppio.html`;
+    const session = browser_session(engine);
+    const page_url = session.url;
 
     it('shows each cycle as the program made it, and any cycle from the table', async () => {
-      await on_page(browser, page_url(), async (page) => {
+      await on_page(session.browser, page_url(), async (page) => {
         await answer(page, ['3', '5', '1', '1', '4', '1', '1073741824', '2']);
         await until(page, waits_after, prompts.C, 'the third continue question');
         await open_steps(page);
@@ -145,7 +115,7 @@ for (const engine of engine_names) {
     });
 
     it('steps through a cycle with the keyboard, and tells each step once', async () => {
-      await on_page(browser, page_url(), async (page) => {
+      await on_page(session.browser, page_url(), async (page) => {
         await answer(page, ['1', '4']);
         await until(page, waits_after, prompts.C, 'the continue question');
         await open_steps(page);
@@ -184,7 +154,7 @@ for (const engine of engine_names) {
 
     it('says next to the reply field that a reply was refused, and not in the transcript',
        async () => {
-         await on_page(browser, page_url(), async (page) => {
+         await on_page(session.browser, page_url(), async (page) => {
            await until(page, waits_after, prompts.B, 'the first prompt');
            await page.type('abc\n');
            const refusal = () => {
@@ -221,7 +191,7 @@ for (const engine of engine_names) {
        });
 
     it('keeps the last 1,000 cycles of a long paste, and says which', async () => {
-      await on_page(browser, page_url(), async (page) => {
+      await on_page(session.browser, page_url(), async (page) => {
         await until(page, waits_after, prompts.B, 'the first prompt');
         await page.evaluate(() => {
           document.getElementById('steps').open = true; // open before any cycle
@@ -260,7 +230,8 @@ for (const engine of engine_names) {
     for (const scheme of ['light', 'dark']) {
       for (const width of [1024, 360]) {
         it(`${scheme}, ${width} px: fits, axe-core finds nothing with the view open`, async () => {
-          const themed = scheme === 'light' ? browser : await launch(engine, { dark: true });
+          const themed = scheme === 'light' ? session.browser
+                                            : await launch(engine, { dark: true });
           try {
             await on_page(themed, page_url(), async (page) => {
               await answer(page, ['3', '5', '1', '1', '4']);
@@ -291,7 +262,7 @@ for (const engine of engine_names) {
               await page.screenshot(join(screenshots, `steps-${engine}-${scheme}-${width}.png`));
             }, { width, height: 740 });
           } finally {
-            if (themed !== browser)
+            if (themed !== session.browser)
               await themed.close();
           }
         });

@@ -4,12 +4,11 @@
 // or Enter on the explanation; with the focus on a control, or nowhere.
 // Nothing typed is lost, and nothing answers the wrong question.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { assert_same_text, ended, names, on_page, play, transcript, until, waits_at }
-  from './support/dialogue.mjs';
-import { engine_names, launch } from './support/engines.mjs';
-import { start_server } from './support/server.mjs';
+import { assert_same_text, browser_session, ended, names, on_page, play, transcript, until,
+         waits_at } from './support/dialogue.mjs';
+import { engine_names } from './support/engines.mjs';
 import { plan, prompts } from './support/transcripts.mjs';
 
 const loads = 20;
@@ -21,18 +20,9 @@ function shows_first_prompt(b) {
 
 for (const engine of engine_names) {
   describe(`${engine}: typing`, { concurrency: false, timeout: 600_000 }, () => {
-    let server;
-    let browser;
-    before(async () => {
-      server = await start_server();
-      browser = await launch(engine);
-    });
-    after(async () => {
-      await browser?.close();
-      await server?.close();
-    });
+    const session = browser_session(engine);
 
-    const page_url = () => `${server.origin}/raddoppio.html`;
+    const page_url = session.url;
     const slowdowns = engine === 'chromium' ? [1, 6] : [1];
 
     for (const cpu_slowdown of slowdowns) {
@@ -41,7 +31,7 @@ for (const engine of engine_names) {
       it(`keeps keys typed at DOMContentLoaded, in order, ${loads} loads${slower}`, async () => {
         const expected = plan([{ at: 'B', type: '1\n' }, { at: 'K', type: '4\n' }]).transcript;
         for (let load = 0; load < loads; ++load) {
-          await on_page(browser, page_url(), async (page) => {
+          await on_page(session.browser, page_url(), async (page) => {
             await page.type('1\n4\n');
             await until(page, (c) => document.getElementById('transcript').textContent
               .endsWith(c), prompts.C, `the continue question, load ${load}`);
@@ -55,7 +45,7 @@ for (const engine of engine_names) {
       it(`keeps keys typed as the first prompt appears, ${loads} loads${slower}`, async () => {
         const expected = plan([{ at: 'B', type: '1234567 4 0\n' }]).transcript;
         for (let load = 0; load < loads; ++load) {
-          await on_page(browser, page_url(), async (page) => {
+          await on_page(session.browser, page_url(), async (page) => {
             const deadline = Date.now() + 10_000;
             while (!(await page.evaluate(shows_first_prompt, prompts.B))) {
               if (Date.now() > deadline)
@@ -72,7 +62,7 @@ for (const engine of engine_names) {
     it('opens and closes the explanation by click or Enter, and the reply still goes',
        async () => {
          const open = () => document.querySelector('details').open;
-         await on_page(browser, page_url(), async (page) => {
+         await on_page(session.browser, page_url(), async (page) => {
            await play(page, [
              { at: 'B', prepare: (p) => p.click('summary'), type: '1\n' },
              { at: 'K', prepare: async (p) => {
@@ -92,7 +82,7 @@ for (const engine of engine_names) {
         else
           document.querySelector(s).focus();
       }, selector);
-      await on_page(browser, page_url(), async (page) => {
+      await on_page(session.browser, page_url(), async (page) => {
         // A key on a control that does not take text goes to the reply;
         // Enter then sends it from there. With nothing focused, a paste goes
         // there too.

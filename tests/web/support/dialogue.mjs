@@ -1,7 +1,10 @@
 // Playing dialogues at the page in a browser, whatever the engine: waiting
 // for what the page shows, with a deadline, and comparing transcripts.
 import assert from 'node:assert/strict';
+import { after, before } from 'node:test';
 
+import { launch } from './engines.mjs';
+import { start_server } from './server.mjs';
 import { plan } from './transcripts.mjs';
 
 // The accessible name each prompt gives the reply field.
@@ -130,4 +133,24 @@ export async function on_page(browser, url, body, options) {
   } finally {
     await page.close();
   }
+}
+
+// For the tests of a describe() in `engine`: a web host of the page and a
+// browser (launched with `options`), started before the first test and
+// stopped after the last. `url()` is the page's address on the host.
+export function browser_session(engine, options = {}) {
+  const session = {
+    server: null,
+    browser: null,
+    url: () => `${session.server.origin}/raddoppio.html`,
+  };
+  before(async () => {
+    session.server = await start_server();
+    session.browser = await launch(engine, typeof options === 'function' ? options() : options);
+  });
+  after(async () => {
+    await session.browser?.close();
+    await session.server?.close();
+  });
+  return session;
 }
