@@ -435,6 +435,7 @@ export function what_ifs(cycle) {
   };
 }
 
+// One for each call of an instruction that is kept (calls_kept).
 const ordinals = ['prima', 'seconda', 'terza', 'quarta'];
 
 // One step of `cycle` told in a sentence; `steps` are the cycle's steps
@@ -456,11 +457,11 @@ export function step_text(cycle, steps, index) {
       : `${instruction}: B = number1, quindi B torna a ${number_text(step.value)}.`;
   case 'call': {
     const calls = cycle.calls[step.instruction];
-    const nth = ordinals[step.call] ?? `${step.call + 1}ª`;
+    const nth = ordinals[step.call];
     const which = calls.length === 1 ? 'c(&B)' : `${nth} c(&B)`;
     const earlier = step.call > 0 ? calls[step.call - 1] : null;
     const seen = earlier !== null && earlier.after === step.before
-      ? `, il valore lasciato dalla ${ordinals[step.call - 1] ?? 'precedente'} chiamata` : '';
+      ? `, il valore lasciato dalla ${ordinals[step.call - 1]} chiamata` : '';
     return `${instruction}, ${which}: legge ${number_text(step.before)} in B ` +
            `(${address_text(step.cell)})${seen}, vi scrive ${number_text(step.after)} ` +
            `e restituisce ${number_text(step.after)}.`;

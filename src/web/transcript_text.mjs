@@ -6,8 +6,8 @@
 // it ('' for the run going on). A blank line stands for the rule between two
 // runs. Every line ends with a line feed, the last one too.
 export function transcript_text(note, runs) {
-  const blocks = runs.map(({ text, closing }) => (closing === '' ? text : ended(text) + closing))
-    .map(ended).filter((block) => block !== '');
+  const blocks = runs.map(({ text, closing }) => ended(ended(text) + closing))
+    .filter((block) => block !== '');
   return (ended(note) + blocks.join('\n')).replace(/\r\n?/g, '\n');
 }
 

@@ -44,11 +44,22 @@ describe('read_input_link', () => {
     assert.deepEqual(read_input_link(`#input=${at_bound}`), { lines: [`${at_bound}\n`] });
     const too_long = { error: link_messages.too_long };
     assert.deepEqual(read_input_link(`#input=${at_bound}x`), too_long);
+    assert.deepEqual(read_input_link(`#input=${'%41'.repeat(link_bytes)}`),
+                     { lines: [`${'A'.repeat(link_bytes)}\n`] }, 'every byte percent-encoded');
     const accented = encodeURIComponent('é'.repeat(link_bytes / 2)); // two bytes each
     assert.equal(read_input_link(`#input=${accented}`).lines[0].length, link_bytes / 2 + 1);
     assert.deepEqual(read_input_link(`#input=${accented}%C3%A9`), too_long);
     assert.deepEqual(read_input_link(`#input=${'%'.repeat(3 * link_bytes + 1)}`), too_long,
                      'beyond any text of 64 KiB, not decoded');
+  });
+});
+
+describe('link_messages', () => {
+  it('are sentences, each of its own', () => {
+    const messages = Object.values(link_messages);
+    assert.equal(new Set(messages).size, 3);
+    for (const message of messages)
+      assert.match(message, /^[A-Z].* .*\.$/, message);
   });
 });
 
@@ -125,6 +136,22 @@ describe('replies', () => {
     assert.deepEqual([held.text, held.beyond_link], ['', true]);
     held.add({ text: '1\n' });
     assert.deepEqual([held.text, held.beyond_link], ['', true], 'for good');
+    const at_bound = recorder().held;
+    at_bound.add({ text: 'x'.repeat(link_bytes - 1) });
+    at_bound.add({ text: '\n' });
+    assert.deepEqual([at_bound.text.length, at_bound.beyond_link], [link_bytes, false]);
+  });
+
+  it('holds a reply that comes after the last one held was given, until the next wait', () => {
+    const { given, held } = recorder();
+    held.add({ text: '1\n' });
+    held.add({ text: '4\n' });
+    held.program_waits();
+    held.program_waits();
+    held.add({ text: '0\n' });
+    assert.deepEqual(given.map((reply) => reply.text), ['1\n', '4\n']);
+    assert.equal(held.program_waits(), true);
+    assert.deepEqual(given.map((reply) => reply.text), ['1\n', '4\n', '0\n']);
   });
 });
 

@@ -9,11 +9,14 @@ const require = createRequire(import.meta.url);
 
 export default {
   mutate: ['src/web/wasi_host.mjs', 'src/web/byte_queue.mjs', 'src/web/scrollback.mjs',
-           'src/web/prompts.mjs', 'src/web/keys.mjs', 'src/web/page_console.mjs'],
+           'src/web/prompts.mjs', 'src/web/keys.mjs', 'src/web/page_console.mjs',
+           'src/web/run_outcome.mjs', 'src/web/steps_model.mjs', 'src/web/inflate.mjs',
+           'src/web/input_link.mjs', 'src/web/replies.mjs', 'src/web/transcript_text.mjs'],
   testRunner: 'tap',
   tap: {
-    testFiles: ['tests/web/text.test.mjs', 'tests/web/console.test.mjs',
-                'tests/web/host.test.mjs'],
+    testFiles: ['tests/web/text.test.mjs', 'tests/web/handout.test.mjs',
+                'tests/web/console.test.mjs', 'tests/web/inflate.test.mjs',
+                'tests/web/steps_model.test.mjs', 'tests/web/host.test.mjs'],
   },
   plugins: [require.resolve('@stryker-mutator/tap-runner')],
   coverageAnalysis: 'perTest',
