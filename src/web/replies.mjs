@@ -20,10 +20,11 @@ export class replies {
     this.beyond_link = false;
   }
 
-  // A reply (see give), given now if the program waits and nothing is held.
+  // A reply (see give), given now if the program waits (nothing is held
+  // then: a wait with a reply held takes it at once).
   add(reply) {
     this.note(reply);
-    if (this.waiting && this.first === this.held.length) {
+    if (this.waiting) {
       this.waiting = false;
       this.give(reply);
       return;

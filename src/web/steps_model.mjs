@@ -306,16 +306,17 @@ export class step_recorder {
 
   // Keeps, of `bytes` taken at input position `at`, what the reply being
   // read holds of them, up to `refused_bytes` and one more, without the
-  // blanks before it. Only up to the input position `until`.
+  // blanks before it. Only up to the input position `until`. Each piece is
+  // kept from once between two replies' ends: by input() as the next piece
+  // comes, or by reply_text() as the reply ends in it.
   keep_reply_bytes(bytes, at, until = at + bytes.length) {
     const head = this.reply_head;
-    let from = Math.max(0, this.reply_from - at);
     const end = Math.min(bytes.length, until - at);
-    for (; from < end && this.reply_head_length < head.length; ++from) {
+    for (let from = Math.max(0, this.reply_from - at);
+      from < end && this.reply_head_length < head.length; ++from) {
       if (this.reply_head_length > 0 || !is_space(bytes[from]))
         head[this.reply_head_length++] = bytes[from];
     }
-    this.reply_from = at + from;
   }
 
   // The text of the reply that ended at input position `input_at`: from the

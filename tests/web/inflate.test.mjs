@@ -64,6 +64,8 @@ describe('inflate', () => {
       ['a block of type 3', Buffer.from([0x07]), /block of an unknown type/],
       ['a stored block whose length is not confirmed',
        Buffer.from([0x01, 0x05, 0x00, 0x00, 0x00]), /stored block of the wrong length/],
+      ['a stored block whose length\'s complement is wrong, the data there',
+       Buffer.from([0x01, 0x01, 0x00, 0x00, 0x00, 0x41]), /stored block of the wrong length/],
       ['a stored block longer than the data', Buffer.from([0x01, 0x05, 0x00, 0xfa, 0xff, 1, 2]),
        /stored block of the wrong length/],
       ['a match before the start', Buffer.from('4b4c441600', 'hex'), /bytes before its start/],

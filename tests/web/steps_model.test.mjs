@@ -307,6 +307,11 @@ describe('the cycles built from the steps told', () => {
     assert.deepEqual([0, 1, 2, 3, 4].map((number) => recorder.cycle(number))
       .map((cycle) => (cycle === null ? null : cycle.b)), [null, null, 2, 3, null]);
     assert.deepEqual(recorder.kept().map((cycle) => cycle.number), [2, 3]);
+    const one = new step_recorder();
+    tell(one, ...cycle_events(1, 4));
+    assert.deepEqual([-1, 0, 1, 2].map((number) => one.cycle(number)),
+                     [null, null, one.kept()[0], null], 'fewer cycles than are kept');
+    assert.equal(one.kept()[0].b, 1);
   });
 
   it('count the calls of an instruction beyond four, and keep four', () => {
@@ -361,8 +366,8 @@ describe('the cycles built from the steps told', () => {
         step_text(cycle, steps, last),
         expression_at(cycle, steps, last)?.map(
           ({ text, current }) => (current ? `[${text}]` : text)).join('') ?? null,
-        cells_at(cycle, steps, last).map(
-          ({ value, changed, was }) => `${value}${changed ? `*${was}` : ''}`).join(' '),
+        cells_at(cycle, steps, last).map(({ value, changed, was }) =>
+          `${value}${changed ? `*${was}` : was === null ? '' : '(was?)'}`).join(' '),
       ], [kinds, words, expression, cells], `after ${count} events`);
     }
   });
