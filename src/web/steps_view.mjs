@@ -260,7 +260,7 @@ export class steps_view {
   // gains the rows of new cycles and loses its oldest, unless the reader has
   // turned to an earlier one; and a note of which cycles are kept.
   draw_table() {
-    const kept = this.recorder.kept().filter((cycle) => cycle.results[1] !== null);
+    const kept = this.printed_cycles();
     const numbers = kept.map((cycle) => cycle.number);
     const last = this.table_page_end === null ? kept.length
       : Math.max(Math.min(numbers.indexOf(this.table_page_end) + 1, kept.length),
@@ -292,9 +292,14 @@ export class steps_view {
     this.draw_table_note(kept, page);
   }
 
+  // The cycles kept whose results are both printed: those the table shows.
+  printed_cycles() {
+    return this.recorder.kept().filter((cycle) => cycle.results[1] !== null);
+  }
+
   // Turns the table to the page before (-1) or after (1) the one shown.
   turn_table_page(way) {
-    const kept = this.recorder.kept().filter((cycle) => cycle.results[1] !== null);
+    const kept = this.printed_cycles();
     if (kept.length === 0 || this.drawn_rows.length === 0)
       return;
     const at = kept.findIndex((cycle) => cycle.number === this.drawn_rows.at(-1));
