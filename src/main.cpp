@@ -79,23 +79,32 @@ void ask(std::string_view prompt, int& cell)
 int main()
 {
     do {
+        observation::asking(observation::question::B);
         ask(b_prompt, number1);
+        observation::asking(observation::question::K);
         ask(k_prompt, number2);
 
         B = number1;
+        observation::set(&B);
         const int r = c(&B);
-        console::print_result(first_result, wrapping_mul(r, number2));
+        const int first = wrapping_mul(r, number2);
+        console::print_result(first_result, first);
+        observation::printed(1, first);
 
         // Written as one expression, c(&B) + (K - 1) * c(&B) leaves the order
         // of the two calls to the compiler, which may make the right-hand one
         // first (1 and 4 then give 10, not 14). The order is spelled out: the
         // earlier call gives the addend, the later one the factor.
         B = number1;
+        observation::set(&B);
         const int r1 = c(&B);
         const int k_minus_1 = wrapping_sub(number2, 1);
         const int r2 = c(&B);
-        console::print_result(second_result, wrapping_add(r1, wrapping_mul(k_minus_1, r2)));
+        const int second = wrapping_add(r1, wrapping_mul(k_minus_1, r2));
+        console::print_result(second_result, second);
+        observation::printed(2, second);
 
+        observation::asking(observation::question::go_on);
         ask(continue_prompt, t);
     } while (t == 1);
     std::exit(console::finish());
