@@ -22,6 +22,8 @@ export class output_follower {
     this.asked = false; // the end asked for at the next frame
     this.scrolled_to = 0; // where the page last scrolled itself, to the end
     addEventListener('scroll', () => {
+      if (this.held !== null)
+        return;
       if (at_end())
         this.following = true;
       else if (this.scrolled_back())
@@ -31,7 +33,7 @@ export class output_follower {
     // scrolled to what was the end, and so does the window when the reader
     // resizes it: the end stays in view while the window follows.
     new ResizeObserver(() => {
-      this.following &&= !this.scrolled_back();
+      this.following &&= !this.scrolled_back() && this.held === null;
       if (this.following)
         this.scroll_to_end();
     }).observe(content);
@@ -42,11 +44,27 @@ export class output_follower {
         this.scroll_to_end();
     });
     this.anchor = null; // the element that marks the reader's place, and where it was
+    this.held = null; // an element kept in place (see hold()), and where it was
   }
 
   // Asks for the end to be shown at the next frame, whatever the reader did.
   ask() {
     this.asked = true;
+    this.held = null;
+  }
+
+  // Keeps `element` where it is on the screen as the page changes above or
+  // below it, as when a part of the page opens under it: the output is not
+  // followed until the reader scrolls to the end or types.
+  hold(element) {
+    this.following = false;
+    this.held = { element, top: element.getBoundingClientRect().top };
+  }
+
+  // The element held (see hold()) may move again: the reader's place is
+  // kept as usual.
+  let_go() {
+    this.held = null;
   }
 
   // At a frame, before the page changes: whether to follow the output, and
@@ -58,6 +76,10 @@ export class output_follower {
     this.anchor = null;
     if (this.following)
       return;
+    if (this.held !== null) {
+      this.anchor = this.held;
+      return;
+    }
     for (const element of document.querySelectorAll(places)) {
       const top = element.getBoundingClientRect().top;
       if (top >= 0) {

@@ -67,7 +67,7 @@ export class handout {
 
   async copy(text) {
     this.tell(await to_clipboard(text) ? 'Trascrizione copiata.'
-      : 'Il browser non ha permesso la copia: selezionare il testo e copiarlo a mano.');
+      : 'Il browser non ha permesso la copia: seleziona il testo e copialo a mano.');
   }
 
   // Downloads `text` as a UTF-8 file named after today's date, through a

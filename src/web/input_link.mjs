@@ -10,7 +10,7 @@ export const link_bytes = 64 * 1024;
 const prefix = '#input=';
 
 export const link_messages = Object.freeze({
-  too_long: 'Il link porta più di 64 KiB di risposte: la pagina non le usa.',
+  too_long: 'Il link contiene più di 64 KiB di risposte: la pagina le ignora.',
   malformed: 'Il link ha una codifica non valida (un «%» non seguito da un carattere ' +
              'in UTF-8): la pagina non ne usa le risposte.',
   too_long_to_make: 'Le risposte di questa esecuzione superano 64 KiB: troppe per un link.',

@@ -15,7 +15,8 @@ import { keep_above_keyboard } from './keyboard.mjs';
 import { page_console } from './page_console.mjs';
 import { replies } from './replies.mjs';
 import { run_to_end } from './run_outcome.mjs';
-import { refusal_text, step_recorder } from './steps_model.mjs';
+import { step_recorder } from './step_recording.mjs';
+import { refusal_note } from './step_wording.mjs';
 import { steps_view } from './steps_view.mjs';
 import { send_stray_input } from './stray_input.mjs';
 import { transcript_view } from './transcript_view.mjs';
@@ -62,13 +63,29 @@ const frame = new frame_work(() => {
   steps.draw(run === null || run.console.is_waiting);
   follower.after_frame();
 });
-const steps = new steps_view(frame);
+const step_told = element('step-told');
+const steps = new steps_view({
+  details: element('steps'), count: element('steps-count'), empty: element('steps-empty'),
+  stopped: element('steps-stopped'),
+  cycle: {
+    section: element('cycle-view'), title: element('cycle-title'),
+    instructions: element('cycle-instructions'), cells: element('cells').tBodies[0],
+    caption: element('cells-caption'), address: element('address-note'),
+    expression: element('expression'), now: element('step-now'), list: element('step-list'),
+    left_out: element('steps-left-out'), what_ifs: element('what-ifs'),
+    controls: { first: element('step-first'), back: element('step-back'),
+                next: element('step-next'), last: element('step-last') },
+  },
+  table: { box: element('cycles-box'), body: element('cycles').tBodies[0],
+           pages: element('cycles-pages'), earlier: element('cycles-earlier'),
+           later: element('cycles-later'), note: element('cycles-note') },
+}, { frame, follower, tell: (text) => { step_told.textContent = text; } });
 
 // A reply the program refused, said next to the reply field and told with
 // the next prompt; gone once the next reply is given.
 const refusal = element('refusal');
 function refused(what) {
-  refusal.textContent = refusal_text(what);
+  refusal.textContent = refusal_note(what);
   refusal.hidden = false;
   reader.note(refusal.textContent);
 }
@@ -99,8 +116,6 @@ const run_events = {
   output(text, fd) {
     reader.heard(text);
     transcript.show(text);
-    if (fd === 1)
-      run.steps.output(text);
     frame.request();
   },
   waiting() {
@@ -109,9 +124,8 @@ const run_events = {
     run.told = false;
     frame.request();
   },
-  took_input(bytes) {
+  took_input() {
     reader.took_input();
-    run.steps.input(bytes);
   },
 };
 
@@ -193,8 +207,7 @@ async function start() {
   show_controls(true);
   field.value = '';
   refusal.hidden = true;
-  const recorder = new step_recorder({ keep: cycles_kept, on_cycle: () => steps.cycle_done(),
-                                       on_refused: refused });
+  const recorder = new step_recorder({ keep: cycles_kept, on_refused: refused });
   const this_run = { console: new page_console(run_events, console_options), told: false,
                      first_wait: true, steps: recorder };
   this_run.replies = new replies(give); // which gives only while its run goes on
@@ -206,7 +219,8 @@ async function start() {
   steps.start(recorder);
   follower.ask();
   frame.request();
-  const steps_told = { raddoppio: this_run.console.step_imports(recorder) };
+  const steps_told = { raddoppio: this_run.console.step_imports(recorder,
+                                                                (error) => steps.stop(error)) };
   const { status: ending, detail } = await run_to_end(module_promise, this_run.console, steps_told);
   if (detail !== '')
     transcript.show(`\n${detail}\n`);

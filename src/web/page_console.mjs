@@ -1,8 +1,8 @@
 // The console of one run of the program in the page, as the WASI host uses
 // it (see wasi_host.mjs): typed input queued for the program, its output
 // handed to the page as text, turns that let the page draw, and the waits
-// for input. It also places what the program tells of its steps in its
-// streams, for the step view.
+// for input. It also passes on what the program tells of its steps, for
+// the step view.
 
 import { byte_queue } from './byte_queue.mjs';
 import { after_next_frame } from './frames.mjs';
@@ -22,12 +22,10 @@ export class page_console {
     this.is_waiting = false;
     this.slice_start = performance.now();
     this.bytes_read = 0; // of standard input, taken by the program
-    this.bytes_written = 0; // to standard output
+    this.step_input = null; // the step recorder's, once step_imports() gave it
   }
 
   write(fd, bytes) {
-    if (fd === 1)
-      this.bytes_written += bytes.length;
     this.page.output(this.decoders[fd].decode(bytes, { stream: true }), fd);
   }
 
@@ -53,23 +51,44 @@ export class page_console {
       this.slice_start = performance.now();
     }
     this.page.took_input(bytes);
+    this.step_input?.(bytes);
   }
 
   // The functions the program imports to tell of its steps (module
-  // "raddoppio"), passed on to `steps` with where each step happened: after
-  // `input_at` bytes of standard input consumed and `output_at` bytes of
-  // standard output printed. The program tells what it holds back: input
-  // read and not yet consumed, output printed and not yet written.
-  step_imports(steps) {
-    const output_at = (pending) => this.bytes_written + (pending >>> 0);
+  // "raddoppio"), passed on to `steps` in the order the program calls them,
+  // with the input it takes (see step_recording.mjs). The program tells
+  // where a reply ended by the input it has read and not yet consumed; the
+  // console, which counts the bytes it gave, makes that a position. Nothing
+  // `steps` does can end the run: once it throws, the steps go nowhere and
+  // `failed(error)` is told, once.
+  step_imports(steps, failed) {
+    let working = true;
+    const stop = (error) => {
+      working = false;
+      this.step_input = null;
+      failed(error);
+    };
     const input_at = (pending) => this.bytes_read - (pending >>> 0);
+    // Each import in a function of its own, without a spread of its
+    // arguments: they are called a dozen times a cycle.
+    const guarded = (tell) => (first, second, third) => {
+      if (!working)
+        return;
+      try {
+        tell(first, second, third);
+      } catch (error) {
+        stop(error);
+      }
+    };
+    this.step_input = guarded((bytes) => steps.input(bytes));
     return {
-      doubled: (cell, before, after, output_pending) =>
-        steps.doubled(cell >>> 0, before, after, output_at(output_pending)),
-      reply_stored: (cell, value, input_pending, output_pending) =>
-        steps.reply_stored(cell >>> 0, value, input_at(input_pending), output_at(output_pending)),
-      reply_refused: (input_pending, output_pending) =>
-        steps.reply_refused(input_at(input_pending), output_at(output_pending)),
+      asking: guarded((asked) => steps.asking(asked)),
+      reply_stored: guarded((cell, value, pending) =>
+        steps.reply_stored(cell >>> 0, value, input_at(pending))),
+      reply_refused: guarded((pending) => steps.reply_refused(input_at(pending))),
+      set: guarded((cell, value) => steps.set(cell >>> 0, value)),
+      doubled: guarded((cell, before, after) => steps.doubled(cell >>> 0, before, after)),
+      printed: guarded((instruction, value) => steps.printed(instruction, value)),
     };
   }
 }

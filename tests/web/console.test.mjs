@@ -48,7 +48,6 @@ describe('page_console', () => {
        console.write(2, encoder.encode('é!'));
        assert.deepEqual(page.heard, [['output', 1, ''], ['output', 2, 'e'], ['output', 1, '€'],
                                      ['output', 2, 'é!']]);
-       assert.equal(console.bytes_written, 3, 'only standard output is counted');
      });
 
   it('queues input for the program, handed over in pieces of at most read_size', () => {
@@ -101,26 +100,55 @@ describe('page_console', () => {
     assert.notEqual(console.pause(), null, 'taking input without a wait began a new turn');
   });
 
-  it('places each step in the streams: output written plus held back, input taken less held back',
+  it('passes each step on as the program tells it, a reply placed by the input taken less held back',
      () => {
        const steps = [];
        const console = new page_console(noting_page(), { read_size: 16, slice_ms: 8 });
        const calls = console.step_imports({
-         doubled: (...args) => steps.push(['doubled', ...args]),
+         input: (bytes) => steps.push(['input', bytes.length]),
+         asking: (...args) => steps.push(['asking', ...args]),
          reply_stored: (...args) => steps.push(['stored', ...args]),
          reply_refused: (...args) => steps.push(['refused', ...args]),
-       });
+         set: (...args) => steps.push(['set', ...args]),
+         doubled: (...args) => steps.push(['doubled', ...args]),
+         printed: (...args) => steps.push(['printed', ...args]),
+       }, () => assert.fail('no step failed'));
        console.write(1, encoder.encode('abcde'));
-       console.write(2, encoder.encode('error'));
        console.input_taken(encoder.encode('12 x\n'));
-       calls.doubled(-16, 3, 6, 2);
-       calls.reply_stored(-8, 12, 3, 1);
-       calls.reply_refused(1, 4);
-       assert.deepEqual(steps, [['doubled', 2 ** 32 - 16, 3, 6, 7],
-                                ['stored', 2 ** 32 - 8, 12, 2, 6],
-                                ['refused', 4, 9]]);
+       calls.asking(1);
+       calls.reply_stored(-8, 12, 3);
+       calls.reply_refused(1);
+       calls.set(-16, 3);
+       calls.doubled(-16, 3, 6);
+       calls.printed(2, -7);
+       assert.deepEqual(steps, [['input', 5], ['asking', 1], ['stored', 2 ** 32 - 8, 12, 2],
+                                ['refused', 4], ['set', 2 ** 32 - 16, 3],
+                                ['doubled', 2 ** 32 - 16, 3, 6], ['printed', 2, -7]]);
        // What is held back is unsigned, as the program passes it.
-       calls.reply_refused(-1, -1);
-       assert.deepEqual(steps.at(-1), ['refused', 5 - (2 ** 32 - 1), 5 + 2 ** 32 - 1]);
+       calls.reply_refused(-1);
+       assert.deepEqual(steps.at(-1), ['refused', 5 - (2 ** 32 - 1)]);
      });
+
+  it('goes on when the steps fail: told once, and no step passed on after', () => {
+    const passed = [];
+    const failures = [];
+    const console = new page_console(noting_page(), { read_size: 16, slice_ms: 8 });
+    const failing = new Error('the view failed');
+    const calls = console.step_imports({
+      input: () => passed.push('input'),
+      asking: () => passed.push('asking'),
+      reply_stored: () => {
+        throw failing;
+      },
+      doubled: () => passed.push('doubled'),
+    }, (error) => failures.push(error));
+    console.input_taken(encoder.encode('1\n'));
+    calls.asking(0);
+    assert.doesNotThrow(() => calls.reply_stored(8, 1, 0));
+    calls.doubled(8, 1, 2);
+    calls.reply_stored(8, 1, 0);
+    console.input_taken(encoder.encode('4\n'));
+    assert.deepEqual(passed, ['input', 'asking']);
+    assert.deepEqual(failures, [failing]);
+  });
 });

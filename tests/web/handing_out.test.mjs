@@ -19,7 +19,7 @@ import { plan, prompts } from './support/transcripts.mjs';
 const messages = {
   malformed: 'Il link ha una codifica non valida (un «%» non seguito da un carattere in ' +
              'UTF-8): la pagina non ne usa le risposte.',
-  too_long: 'Il link porta più di 64 KiB di risposte: la pagina non le usa.',
+  too_long: 'Il link contiene più di 64 KiB di risposte: la pagina le ignora.',
 };
 const ending = 'Programma terminato, stato di uscita: 0';
 

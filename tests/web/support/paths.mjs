@@ -9,5 +9,6 @@ export const wasi_build = resolve(project, process.env.RADDOPPIO_WASI_BUILD ?? '
 export const page_file = resolve(wasi_build, 'raddoppio.html');
 export const program_file = resolve(wasi_build, 'raddoppio.wasm');
 export const async_program_file = resolve(wasi_build, 'src/web/raddoppio-async.wasm');
+export const accented_program_file = resolve(wasi_build, 'tests/raddoppio-accented-async.wasm');
 export const screenshots = resolve(wasi_build, 'screenshots');
 export const wasi_run = resolve(project, 'tools/wasi-run');

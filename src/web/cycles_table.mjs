@@ -1,0 +1,110 @@
+// The table of the cycles of the run whose results are printed, a page of
+// rows at a time (a thousand rows take a browser a fifth of a second to lay
+// out), with controls for the pages before and after, and a note of which
+// cycles it keeps and shows. A cycle's number opens it.
+
+import { count_text, number_text, table_note } from './step_wording.mjs';
+
+// Rows shown at a time.
+const page_rows = 100;
+
+function text_element(tag, text) {
+  const made = document.createElement(tag);
+  made.textContent = text;
+  return made;
+}
+
+export class cycles_table {
+  // `elements`: the box that holds the table, its body, the box of the page
+  // controls, the controls for the earlier and the later page, and the
+  // note. `open(number)` opens cycle `number`.
+  constructor({ box, body, pages, earlier, later, note }, open) {
+    Object.assign(this, { box, body, pages, earlier_page: earlier, later_page: later, note });
+    this.drawn_rows = []; // the cycles in the table, oldest first
+    this.page_end = null; // the last cycle of the page shown, if not the last page
+    this.kept = []; // the cycles kept whose results are printed, as last drawn
+    this.left_out = 0;
+    earlier.addEventListener('click', () => this.turn_page(-1));
+    later.addEventListener('click', () => this.turn_page(1));
+    body.addEventListener('click', (event) => {
+      const button = event.target.closest('button[data-cycle]');
+      if (button !== null)
+        open(Number(button.dataset.cycle));
+    });
+  }
+
+  // A new run: no rows.
+  clear() {
+    this.body.replaceChildren();
+    this.drawn_rows = [];
+    this.page_end = null;
+    this.kept = [];
+    this.draw([], 0);
+  }
+
+  // Draws `kept`, the finished cycles kept, oldest first, `left_out` cycles
+  // having been dropped before them: the last page, which gains the rows of
+  // new cycles and loses its oldest, unless the reader has turned to an
+  // earlier one.
+  draw(kept, left_out) {
+    this.kept = kept;
+    this.left_out = left_out;
+    const numbers = kept.map((cycle) => cycle.number);
+    const last = this.page_end === null ? kept.length
+      : Math.max(Math.min(numbers.indexOf(this.page_end) + 1, kept.length),
+                 Math.min(page_rows, kept.length));
+    const page = kept.slice(Math.max(0, last - page_rows), last);
+    while (this.drawn_rows.length > 0 && this.drawn_rows[0] < (page[0]?.number ?? Infinity)) {
+      this.drawn_rows.shift();
+      this.body.firstElementChild.remove();
+    }
+    if (this.drawn_rows.length > 0 && (this.drawn_rows.at(-1) > (page.at(-1)?.number ?? 0) ||
+                                       this.drawn_rows[0] > page[0].number)) {
+      this.drawn_rows = [];
+      this.body.replaceChildren();
+    }
+    const last_drawn = this.drawn_rows.at(-1) ?? 0;
+    const rows = [];
+    for (const cycle of page) {
+      if (cycle.number <= last_drawn)
+        continue;
+      this.drawn_rows.push(cycle.number);
+      rows.push(row_of(cycle));
+    }
+    this.body.append(...rows);
+    this.box.hidden = this.drawn_rows.length === 0;
+    const paged = kept.length > page_rows;
+    this.pages.hidden = !paged;
+    this.earlier_page.setAttribute('aria-disabled', `${!paged || page[0] === kept[0]}`);
+    this.later_page.setAttribute('aria-disabled', `${!paged || page.at(-1) === kept.at(-1)}`);
+    const text = table_note(kept, left_out,
+                            paged ? [page[0].number, page.at(-1).number] : null);
+    this.note.hidden = text === '';
+    this.note.textContent = text;
+  }
+
+  // Turns the table to the page before (-1) or after (1) the one shown.
+  turn_page(way) {
+    const kept = this.kept;
+    if (kept.length === 0 || this.drawn_rows.length === 0)
+      return;
+    const at = kept.findIndex((cycle) => cycle.number === this.drawn_rows.at(-1));
+    const end = Math.max(page_rows, Math.min(kept.length, at + 1 + way * page_rows));
+    this.page_end = end >= kept.length ? null : kept[end - 1].number;
+    this.draw(kept, this.left_out);
+  }
+}
+
+function row_of(cycle) {
+  const row = document.createElement('tr');
+  const head = document.createElement('th');
+  head.scope = 'row';
+  const open = text_element('button', count_text(cycle.number));
+  open.type = 'button';
+  open.dataset.cycle = `${cycle.number}`;
+  open.setAttribute('aria-label', `Mostra il ciclo ${count_text(cycle.number)}`);
+  head.append(open);
+  row.append(head, ...[cycle.b, cycle.k, ...cycle.results].map(
+    (value) => text_element('td', value === null ? '' : number_text(value))));
+  return row;
+}

@@ -1,0 +1,305 @@
+// The cycles of a run as the program itself tells them, for the step view:
+// each question it asks, each reply it stores or refuses, B set from the
+// value entered, each call of c (the cell's address, the value read there
+// and the value stored) and each result printed, in the order it made them.
+// Nothing is read out of the program's output, and nothing is computed: a
+// cycle is the steps the program told, and a refused reply's own bytes,
+// which are found in the input by the position the program tells.
+
+// The questions, as the program numbers them.
+export const question = Object.freeze({ B: 0, K: 1, go_on: 2 });
+
+// The kinds of step a cycle holds.
+export const step_kind = Object.freeze({ refused: 1, reply: 2, set: 3, call: 4, result: 5 });
+
+// Of a refused reply, the bytes kept to show it.
+const refused_bytes = 48;
+
+// The blanks the program skips before a reply, as bytes.
+function is_space(byte) {
+  return byte === 0x20 || (byte >= 0x09 && byte <= 0x0d);
+}
+
+// A cycle's slot in the ring: a header, then its steps, five numbers each:
+// kind, and four that depend on it (see cycle_ring.cycle()).
+const header = Object.freeze({
+  number: 0, // from 1 in the run
+  step_count: 1, // steps kept
+  left_out: 2, // steps told and not kept: refusals past the room left for the rest
+  finished: 3, // 1 once both results are printed
+  updates: 4, // steps told, from the cycle's start
+  sets: 5, // times B was set: the instruction under way is one less
+  size: 6,
+});
+const step_size = 5;
+// Steps kept of a cycle: the ten of a cycle as the program makes it, and
+// refusals in the room that is left; a refusal that would take the room of
+// the steps to come is counted, not kept.
+const steps_kept = 32;
+const steps_of_a_cycle = 10;
+const slot_size = header.size + steps_kept * step_size;
+
+// The last cycles of a run, each in a slot of a ring of numbers, so that a
+// run of any length makes no object per cycle.
+class cycle_ring {
+  constructor(size) {
+    this.size = size;
+    this.slots = new Int32Array(size * slot_size);
+    this.count = 0; // cycles begun
+    this.texts = new Map(); // the text of each refusal kept, by its number
+    this.refusals = 0; // refusals told in the run
+  }
+
+  // Where cycle `number`'s slot starts, or -1 if it is not kept.
+  at(number) {
+    if (number < 1 || number > this.count || number <= this.count - this.size)
+      return -1;
+    return ((number - 1) % this.size) * slot_size;
+  }
+
+  // Begins a cycle; returns where its slot starts. The slot's refusals'
+  // texts go with the cycle that held it.
+  begin() {
+    const number = ++this.count;
+    const at = this.at(number);
+    this.forget_texts(at);
+    this.slots.fill(0, at, at + slot_size);
+    this.slots[at + header.number] = number;
+    return at;
+  }
+
+  forget_texts(at) {
+    const slots = this.slots;
+    if (slots[at + header.number] === 0)
+      return;
+    for (let i = 0; i < slots[at + header.step_count]; ++i) {
+      const step = at + header.size + i * step_size;
+      if (slots[step] === step_kind.refused)
+        this.texts.delete(slots[step + 2]);
+    }
+  }
+
+  // Adds a step to the cycle at `at`, unless it is a refusal for which no
+  // room is left.
+  add(at, kind, first, second, third, fourth) {
+    const slots = this.slots;
+    ++slots[at + header.updates];
+    const count = slots[at + header.step_count];
+    const room = kind === step_kind.refused ? steps_kept - steps_of_a_cycle : steps_kept;
+    if (count >= room) {
+      ++slots[at + header.left_out];
+      return false;
+    }
+    const step = at + header.size + count * step_size;
+    slots[step] = kind;
+    slots[step + 1] = first;
+    slots[step + 2] = second;
+    slots[step + 3] = third;
+    slots[step + 4] = fourth;
+    slots[at + header.step_count] = count + 1;
+    return true;
+  }
+
+  // Cycle `number` read out of its slot, or null if it is not kept: see
+  // step_recorder.cycle().
+  cycle(number) {
+    const at = this.at(number);
+    if (at < 0)
+      return null;
+    const slots = this.slots;
+    const cycle = {
+      number, b: null, b_cell: null, k: null, k_cell: null, reply: null, reply_cell: null,
+      results: [null, null], calls: [[], []], steps: [],
+      left_out: slots[at + header.left_out], finished: slots[at + header.finished] === 1,
+      updates: slots[at + header.updates],
+    };
+    for (let i = 0; i < slots[at + header.step_count]; ++i) {
+      const step = read_step(slots, at + header.size + i * step_size, cycle, this.texts);
+      cycle.steps.push(step);
+    }
+    return cycle;
+  }
+}
+
+// The step at `at` in `slots`, as an object; fills in what it tells of `cycle`.
+function read_step(slots, at, cycle, texts) {
+  const [kind, first, second, third, fourth] = slots.subarray(at, at + step_size);
+  switch (kind) {
+  case step_kind.refused:
+    return { kind: 'refused', question: first, ...texts.get(second) };
+  case step_kind.reply: {
+    const [value_name, cell_name] = [['b', 'b_cell'], ['k', 'k_cell'], ['reply', 'reply_cell']][first];
+    cycle[value_name] = third;
+    cycle[cell_name] = second >>> 0;
+    return { kind: 'reply', question: first, cell: second >>> 0, value: third };
+  }
+  case step_kind.set:
+    return { kind: 'set', instruction: first, cell: second >>> 0, value: third };
+  case step_kind.call: {
+    const calls = cycle.calls[first];
+    const call = { kind: 'call', instruction: first, call: calls.length, cell: second >>> 0,
+                   before: third, after: fourth };
+    calls.push(call);
+    return call;
+  }
+  default:
+    cycle.results[first] = second;
+    return { kind: 'result', instruction: first, value: second };
+  }
+}
+
+// Builds the cycles of one run from what the program tells, and keeps the
+// last `keep`. A cycle begins when the program asks for B. `on_refused` is
+// told of each reply refused, as { question, text, cut }.
+export class step_recorder {
+  constructor({ keep = 1000, on_refused = () => {} } = {}) {
+    this.ring = new cycle_ring(keep);
+    this.on_refused = on_refused;
+    this.current = -1; // where the slot of the cycle under way starts, once one is
+    this.asked = question.B; // the question the program is asking
+    this.changes = 0; // steps told in the run: the view redraws when it moves
+    // Input, for showing a reply refused: how many bytes the program has
+    // taken, the last piece taken, where the reply being read starts, and
+    // its first bytes that were in pieces before the last (the blanks
+    // before it skipped).
+    this.taken = 0;
+    this.last_piece = new Uint8Array(0);
+    this.last_piece_at = 0;
+    this.reply_from = 0;
+    this.reply_head = new Uint8Array(refused_bytes + 1); // one more tells a cut
+    this.reply_head_length = 0;
+  }
+
+  // Cycles begun in the run.
+  get count() {
+    return this.ring.count;
+  }
+
+  // Cycle `number`, if it is kept, else null: an object with `number`; `b`
+  // and `b_cell`, the value entered for B and the cell it was stored in;
+  // `k` and `k_cell`, the same for K; `reply` and `reply_cell`, to the
+  // continue question (each null until read); `results`, the two results
+  // printed (null until printed); `calls`, the calls of c of each
+  // instruction; `steps`, every step kept in the order the program made
+  // them: { kind: 'refused', question, text, cut }, { kind: 'reply',
+  // question, cell, value }, { kind: 'set', instruction, cell, value },
+  // { kind: 'call', instruction, call, cell, before, after } or { kind:
+  // 'result', instruction, value }; `left_out`, the refusals told and not
+  // kept; `finished`, whether both results are printed; and `updates`, how
+  // many steps it has been told.
+  cycle(number) {
+    return this.ring.cycle(number);
+  }
+
+  // The cycles kept, oldest first.
+  kept() {
+    const first = Math.max(1, this.count - this.ring.size + 1);
+    return Array.from({ length: this.count - first + 1 }, (_, i) => this.cycle(first + i));
+  }
+
+  // The number of the last cycle whose results are both printed, or 0.
+  last_finished() {
+    for (let number = this.count; this.ring.at(number) >= 0; --number) {
+      if (this.ring.slots[this.ring.at(number) + header.finished] === 1)
+        return number;
+    }
+    return 0;
+  }
+
+  // The program took `bytes` of standard input.
+  input(bytes) {
+    this.keep_reply_bytes(this.last_piece, this.last_piece_at);
+    this.last_piece = bytes;
+    this.last_piece_at = this.taken;
+    this.taken += bytes.length;
+  }
+
+  // What the program tells, in the order it tells it (see page_console.mjs).
+  asking(asked) {
+    this.asked = asked;
+    if (asked === question.B)
+      this.current = this.ring.begin();
+    ++this.changes;
+  }
+
+  reply_stored(cell, value, input_at) {
+    this.reply_ended(input_at);
+    this.add(step_kind.reply, this.asked, cell, value, 0);
+  }
+
+  reply_refused(input_at) {
+    const refusal = { question: this.asked, ...this.reply_text(input_at) };
+    const number = this.ring.refusals++;
+    if (this.add(step_kind.refused, this.asked, number, 0, 0))
+      this.ring.texts.set(number, { text: refusal.text, cut: refusal.cut });
+    this.on_refused(refusal);
+  }
+
+  set(cell, value) {
+    const at = this.current;
+    if (at < 0)
+      return;
+    const instruction = Math.min(1, this.ring.slots[at + header.sets]++);
+    this.add(step_kind.set, instruction, cell, value, 0);
+  }
+
+  doubled(cell, before, after) {
+    const at = this.current;
+    if (at < 0)
+      return;
+    const instruction = Math.max(0, Math.min(1, this.ring.slots[at + header.sets] - 1));
+    this.add(step_kind.call, instruction, cell, before, after);
+  }
+
+  printed(instruction, value) {
+    const index = instruction - 1;
+    if (this.current < 0 || (index !== 0 && index !== 1))
+      return;
+    this.add(step_kind.result, index, value, 0, 0);
+    if (index === 1)
+      this.ring.slots[this.current + header.finished] = 1;
+  }
+
+  // A step of the cycle under way; one told before any cycle began has
+  // none to go in, and is not kept. Returns whether it was kept.
+  add(kind, first, second, third, fourth) {
+    ++this.changes;
+    if (this.current < 0)
+      return false;
+    return this.ring.add(this.current, kind, first, second, third, fourth);
+  }
+
+  // Keeps, of `bytes` taken at input position `at`, what the reply being
+  // read holds of them, up to `refused_bytes` and one more, without the
+  // blanks before it. Only up to the input position `until`. Each piece is
+  // kept from once between two replies' ends: by input() as the next piece
+  // comes, or by reply_text() as the reply ends in it.
+  keep_reply_bytes(bytes, at, until = at + bytes.length) {
+    const head = this.reply_head;
+    const end = Math.min(bytes.length, until - at);
+    for (let from = Math.max(0, this.reply_from - at);
+      from < end && this.reply_head_length < head.length; ++from) {
+      if (this.reply_head_length > 0 || !is_space(bytes[from]))
+        head[this.reply_head_length++] = bytes[from];
+    }
+  }
+
+  // The text of the reply that ended at input position `input_at`: from the
+  // end of the reply before, without the blanks around it; the first bytes
+  // only of a long one (`cut`).
+  reply_text(input_at) {
+    this.keep_reply_bytes(this.last_piece, this.last_piece_at, input_at);
+    const cut = this.reply_head_length > refused_bytes;
+    const bytes = this.reply_head.subarray(0, Math.min(this.reply_head_length, refused_bytes));
+    // A character cut at the end is left out, as a stream decoder leaves it.
+    const text = new TextDecoder().decode(bytes, { stream: true }).trim();
+    this.reply_ended(input_at);
+    return { text, cut };
+  }
+
+  // A reply ended at input position `input_at`: the next one starts there.
+  reply_ended(input_at) {
+    this.reply_from = input_at;
+    this.reply_head_length = 0;
+  }
+}
