@@ -26,7 +26,7 @@ const key_moves = { Home: () => 0, End: (step, count) => count - 1,
 export class cycle_view {
   // `elements`: the view's section, its title, the instructions' list, the
   // cells' table, its caption and the note on the address, the expression,
-  // the step's sentence, the four controls (first, back, next, last), the
+  // the step's sentence, what holds it with the controls, the four controls (first, back, next, last), the
   // list of steps, its note on steps left out, and the what-ifs' list.
   // `tell(text)` tells a screen reader.
   constructor(elements, tell) {
@@ -74,7 +74,7 @@ export class cycle_view {
     this.tell();
     // The step's sentence and the controls, where the step moved to: in
     // view, and the page moves only if they were not.
-    this.elements.now.scrollIntoView({ block: 'nearest' });
+    this.elements.here.scrollIntoView({ block: 'nearest' });
   }
 
   // Tells a screen reader the step shown; with the cycle first, with

@@ -29,6 +29,23 @@ export function count_text(count) {
   return `${count}`.replace(/\B(?=(\d{3})+$)/g, '.');
 }
 
+// Whether the number `count` is said with a vowel first in Italian: uno,
+// otto, undici, ottanta…, un milione…, but mille.
+function said_with_vowel(count) {
+  const digits = `${count}`;
+  const groups = Math.ceil(digits.length / 3);
+  const leading = digits.slice(0, digits.length - (groups - 1) * 3);
+  return leading.startsWith('8') || leading === '11' || (leading === '1' && groups !== 2);
+}
+
+// `count` with the article or preposition before it in its two forms, as
+// `before` is [before a consonant, before a vowel]: "dal 2", "dall’8".
+function with_article(count, [consonant, vowel]) {
+  return `${said_with_vowel(count) ? vowel : consonant}${count_text(count)}`;
+}
+const from_to = (first, last) =>
+  `${with_article(first, ['dal ', 'dall’'])} ${with_article(last, ['al ', 'all’'])}`;
+
 // The cell's address as C prints a pointer: "0x" and hexadecimal digits.
 export function address_text(cell) {
   return `0x${cell.toString(16)}`;
@@ -265,14 +282,14 @@ export function table_note(kept, left_out, page) {
   const parts = [];
   if (left_out > 0 && kept.length > 0) {
     const [first, last] = [kept[0].number, kept.at(-1).number];
-    parts.push(kept.length === 1 ? `È tenuto solo l’ultimo ciclo, il ${count_text(last)}; `
-      : `Sono tenuti gli ultimi ${count_text(kept.length)} cicli, dal ${count_text(first)} al ` +
-        `${count_text(last)}; `);
+    parts.push(kept.length === 1
+      ? `È tenuto solo l’ultimo ciclo, ${with_article(last, ['il ', 'l’'])}; `
+      : `Sono tenuti gli ultimi ${count_text(kept.length)} cicli, ${from_to(first, last)}; `);
     parts[0] += left_out === 1 ? 'il ciclo prima non è più mostrato.'
-      : `i ${count_text(left_out)} cicli prima non sono più mostrati.`;
+      : `${with_article(left_out, ['i ', 'gli '])} cicli prima non sono più mostrati.`;
   }
   if (page !== null)
-    parts.push(`La tabella mostra i cicli dal ${count_text(page[0])} al ${count_text(page[1])}.`);
+    parts.push(`La tabella mostra i cicli ${from_to(page[0], page[1])}.`);
   return parts.join(' ');
 }
 

@@ -1,7 +1,10 @@
-// The step view in each of the three browser engines: the cycles of a run as
-// the program made them, stepped through with the keyboard, the table of
-// cycles, replies refused said next to the reply field, a long paste, and
-// axe-core with the view open, light and dark, wide and 360 px wide.
+// The step view in each of the three browser engines, as a student meets it:
+// the cycles of a run as the program made them, found where the view was
+// opened, stepped through with the keys from anywhere in it and with the
+// list, replies refused and wrap-around shown where they happen, the table
+// of cycles, a long paste, the view failing while the dialogue goes on,
+// print, and axe-core with the view open, light and dark, wide and 360 px
+// wide.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -39,6 +42,22 @@ async function open_steps(page) {
   await until(page, () => !document.getElementById('cycle-view').hidden, null, 'a cycle shown');
 }
 
+// Where the element `selector` names is in the window, from its top.
+function top_of(selector) {
+  return document.querySelector(selector).getBoundingClientRect().top;
+}
+
+// Whether the step's sentence and the control to go on are both in the window.
+function step_and_control_in_view() {
+  return ['step-now', 'step-next'].every((id) => {
+    const box = document.getElementById(id).getBoundingClientRect();
+    return box.height > 0 && box.top >= 0 && box.bottom <= innerHeight;
+  });
+}
+
+const two_frames = () => new Promise((resolve) =>
+  requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));
+
 // What the view shows, as text.
 function shown() {
   const text = (id) => document.getElementById(id).textContent;
@@ -55,13 +74,31 @@ function shown() {
     current: [...document.querySelectorAll('#step-list li')]
       .findIndex((item) => item.getAttribute('aria-current') === 'step'),
     what_ifs: [...document.querySelectorAll('#what-ifs li')].map((item) => item.textContent),
+    now: text('step-now'),
+    caption: text('cells-caption'),
+    count: text('steps-count'),
+    address: document.getElementById('address-note').hidden ? null : text('address-note'),
     cycles: rows('cycles'),
     note: document.getElementById('cycles-note').hidden ? null : text('cycles-note'),
     told: text('step-told'),
   };
 }
 
+
 mkdirSync(screenshots, { recursive: true });
+
+// The contrast of two colours given as CSS "rgb(r, g, b)".
+function contrast(first, second) {
+  const luminance = (colour) => {
+    const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map((v) => {
+      const c = Number(v) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(first), luminance(second)].sort((a, b) => b - a);
+  return (light + 0.05) / (dark + 0.05);
+}
 
 for (const engine of engine_names) {
   describe(`${engine}: the step view`, { concurrency: false, timeout: 300_000 }, () => {
@@ -75,120 +112,235 @@ for (const engine of engine_names) {
         await open_steps(page);
         const last = await page.evaluate(shown);
         assert.equal(last.title, 'Ciclo 3: B = 1073741824, K = 2');
+        assert.equal(last.count, ' (3 cicli)');
         assert.deepEqual(last.instructions, [
-          'c(&B) × K = −2147483648 × 2 = 0',
-          'c(&B) + (K − 1) × c(&B) = −2147483648 + 1 × 0 = −2147483648']);
+          'c(&B) * K = −2147483648 × 2 = 0',
+          'c(&B) + (K - 1) * c(&B) = −2147483648 + 1 × 0 = −2147483648']);
         assert.deepEqual(last.what_ifs, [
           'Se le due chiamate dell’istruzione 2 fossero fatte nell’altro ordine (prima quella ' +
-          'a destra): 0 + 1 × −2147483648 = −2147483648.',
-          'Se c restituisse il doppio senza cambiare B: istruzione 1 = −2147483648 × 2 = 0; ' +
-          'istruzione 2 = −2147483648 + 1 × −2147483648 = 0.']);
+          'a destra): 0 + 1 × (−2147483648) = −2147483648.',
+          'Se c restituisse il doppio senza cambiare B: Istruzione 1 = −2147483648 × 2 = 0; ' +
+          'Istruzione 2 = −2147483648 + 1 × (−2147483648) = 0.']);
         assert.deepEqual(last.cycles, [['1', '3', '5', '30', '54'], ['2', '1', '4', '8', '14'],
                                        ['3', '1073741824', '2', '0', '−2147483648']]);
         assert.equal(last.note, null);
         const b_address = last.cells[2][1];
         assert.match(b_address, /^0x[0-9a-f]+$/);
+        assert.equal(last.address, `${b_address} è l’indirizzo di B nella memoria del ` +
+                                   'programma: lo stesso in ogni ciclo.');
 
         await page.click('#cycles button[data-cycle="1"]');
         const first = await page.evaluate(shown);
         assert.equal(first.title, 'Ciclo 1: B = 3, K = 5');
-        assert.deepEqual(first.instructions, ['c(&B) × K = 6 × 5 = 30',
-                                              'c(&B) + (K − 1) × c(&B) = 6 + 4 × 12 = 54']);
-        assert.deepEqual(first.what_ifs.map((line) => line.match(/(\d+ \+ .*|\d+ × .*)\./)[1]),
-                         ['12 + 4 × 6 = 36', '6 × 5 = 30; istruzione 2 = 6 + 4 × 6 = 30']);
+        assert.deepEqual(first.instructions, ['c(&B) * K = 6 × 5 = 30',
+                                              'c(&B) + (K - 1) * c(&B) = 6 + 4 × 12 = 54']);
         assert.equal(first.cells[2][1], b_address, 'B is the same cell in every cycle');
         assert.deepEqual(first.steps, [
           'Letta la risposta per B: number1 = 3.',
           'Letta la risposta per K: number2 = 5.',
           'Istruzione 1: B = number1, quindi B vale 3.',
-          `Istruzione 1, c(&B): legge 3 in B (${b_address}), vi scrive 6 e restituisce 6.`,
-          'Istruzione 1: 6 × 5 = 30, stampato.',
+          `Istruzione 1, c(&B): legge 3 da B (${b_address}), vi scrive 6 e restituisce 6.`,
+          'Istruzione 1: 6 × 5 = 30 (stampato).',
           'Istruzione 2: B = number1, quindi B torna a 3.',
-          `Istruzione 2, prima c(&B): legge 3 in B (${b_address}), vi scrive 6 e restituisce 6.`,
-          `Istruzione 2, seconda c(&B): legge 6 in B (${b_address}), il valore lasciato dalla ` +
-          'prima chiamata, vi scrive 12 e restituisce 12.',
-          'Istruzione 2: 6 + 4 × 12 = 54, stampato.',
+          `Istruzione 2, prima chiamata di c(&B): legge 3 da B (${b_address}), vi scrive 6 e ` +
+          'restituisce 6.',
+          `Istruzione 2, seconda chiamata di c(&B): legge 6 da B (${b_address}), il valore ` +
+          'lasciato dalla prima chiamata, vi scrive 12 e restituisce 12.',
+          'Istruzione 2: 6 + 4 × 12 = 54 (stampato).',
           'Letta la risposta 1 a «Continuo»: un altro ciclo.']);
         assert.equal(first.current, 0);
+        assert.equal(first.now, first.steps[0]);
         assert.equal(await page.evaluate(() => document.activeElement?.id), 'step-next');
+        const names = await page.evaluate(() => ['step-first', 'step-back', 'step-next',
+                                                 'step-last'].map((id) =>
+          document.getElementById(id).textContent));
+        assert.deepEqual(names, ['Primo passo', 'Passo precedente', 'Passo successivo',
+                                 'Ultimo passo']);
       });
     });
 
-    it('steps through a cycle with the keyboard, and tells each step once', async () => {
+    it('steps with the keys wherever the focus is in the view, and with the list', async () => {
       await on_page(session.browser, page_url(), async (page) => {
         await answer(page, ['1', '4']);
         await until(page, waits_after, prompts.C, 'the continue question');
-        await open_steps(page);
-        await page.evaluate(() => document.getElementById('step-next').focus());
+        await page.click('#steps summary');
+        await until(page, () => !document.getElementById('cycle-view').hidden, null,
+                    'a cycle shown');
+        // Opening tells the cycle and its first step.
+        await until(page, () => document.getElementById('step-told').textContent !== '', null,
+                    'the first step told');
+        assert.equal((await page.evaluate(shown)).told, 'Ciclo 1: B = 1, K = 4. Passo 1 di 9. ' +
+                     'Letta la risposta per B: number1 vale 1.');
+        assert.equal(await page.evaluate(() => document.activeElement?.tagName), 'SUMMARY');
         const b_cell = (view) => view.cells[2].slice(2).join('');
         const seen = [];
         for (let i = 0; i < 9; ++i) {
           const view = await page.evaluate(shown);
-          seen.push([view.current, b_cell(view), view.marked.join('')]);
+          seen.push([view.current, view.caption, b_cell(view), view.marked.join('')]);
           await page.key('ArrowRight');
         }
         assert.deepEqual(seen, [
-          [0, '–', ''], [1, '–', ''], [2, '1', ''], [3, '2 (era 1)', 'c(&B) → 2'],
-          [4, '2', ''],
-          [5, '1 (era 2)', ''], [6, '2 (era 1)', 'c(&B) → 2'], [7, '4 (era 2)', 'c(&B) → 4'],
-          [8, '4', '']]);
+          [0, 'Le celle al passo 1 di 9', '–', ''], [1, 'Le celle al passo 2 di 9', '–', ''],
+          [2, 'Le celle al passo 3 di 9', '1', ''],
+          [3, 'Le celle al passo 4 di 9', '2 (era 1)', 'c(&B) → 2'],
+          [4, 'Le celle al passo 5 di 9', '2', ''],
+          [5, 'Le celle al passo 6 di 9', '1 (era 2)', ''],
+          [6, 'Le celle al passo 7 di 9', '2 (era 1)', 'c(&B) → 2'],
+          [7, 'Le celle al passo 8 di 9', '4 (era 2)', 'c(&B) → 4'],
+          [8, 'Le celle al passo 9 di 9, l’ultimo del ciclo', '4', '']]);
         const at_end = await page.evaluate(shown);
         assert.equal(at_end.current, 8, 'moved past the last step');
-        assert.equal(at_end.expression, 'Istruzione 2: 2 + 3 × 4 = 14');
-        assert.equal(at_end.told, 'Passo 9 di 9. Istruzione 2: 2 + 3 × 4 = 14, stampato.');
-        assert.equal(await page.evaluate(
-          () => document.getElementById('step-next').getAttribute('aria-disabled')), 'true');
-        assert.equal(await page.evaluate(() => document.activeElement?.id), 'step-next',
-                     'the focus left the control');
+        assert.equal(at_end.expression, 'Istruzione 2: 2 + (K - 1) * 4 = 14');
+        assert.equal(at_end.told, 'Passo 9 di 9, l’ultimo del ciclo. Istruzione 2: 2 più 3 per ' +
+                     '4 fa 14, stampato.');
+        assert.equal(await page.evaluate(() => document.activeElement?.tagName), 'SUMMARY',
+                     'the focus left the summary');
         await page.key('Home');
         assert.equal((await page.evaluate(shown)).current, 0);
         await page.key('End');
         await page.key('ArrowLeft');
         const back = await page.evaluate(shown);
         assert.equal(back.current, 7);
-        assert.match(back.told, /^Passo 8 di 9\. Istruzione 2, seconda c\(&B\): legge 2 /);
+        assert.equal(back.told, 'Passo 8 di 9. Istruzione 2, seconda chiamata di c con ' +
+                     'l’indirizzo di B: legge 2 da B, il valore lasciato dalla prima chiamata, ' +
+                     'vi scrive 4 e restituisce 4.');
+        // A step of the list, clicked or chosen with Enter; then the keys from there.
+        await page.click('#step-list li:nth-child(4)');
+        assert.equal((await page.evaluate(shown)).current, 3);
+        assert.equal(await page.evaluate(() => document.activeElement?.getAttribute(
+          'aria-current')), 'step', 'the focus on the step chosen');
+        await page.key('ArrowLeft');
+        await page.key('ArrowLeft');
+        assert.equal((await page.evaluate(shown)).current, 1);
+        await page.evaluate(() => document.querySelector('#step-list li:nth-child(6)').focus());
+        await page.key('Enter');
+        assert.equal((await page.evaluate(shown)).current, 5);
+        // From a cell of the table of cycles.
+        await page.evaluate(() => document.querySelector('#cycles button').focus());
+        await page.key('End');
+        assert.equal((await page.evaluate(shown)).current, 8);
         assert.equal(await page.evaluate(
           () => document.getElementById('step-told').getAttribute('aria-live')), 'polite');
       });
     });
 
-    it('says next to the reply field that a reply was refused, and not in the transcript',
-       async () => {
-         await on_page(session.browser, page_url(), async (page) => {
-           await until(page, waits_after, prompts.B, 'the first prompt');
-           await page.type('abc\n');
-           const refusal = () => {
-             const note = document.getElementById('refusal');
-             return note.hidden ? null : note.textContent;
-           };
-           await until(page, () => !document.getElementById('refusal').hidden, null,
-                       'the note of the refusal');
-           assert.equal(await page.evaluate(refusal),
-                        '«abc» non è un numero intero: la domanda si ripete.');
-           await until(page, () => document.getElementById('announcer').textContent
-             .startsWith('«abc»'), null, 'the refusal told with the next prompt');
-           await page.type('3\n');
-           assert.equal(await page.evaluate(refusal), null, 'the note stays after a new reply');
-           await until(page, waits_after, prompts.K, 'the K prompt');
-           await page.type('2147483648\n');
-           await until(page, () => !document.getElementById('refusal').hidden, null,
-                       'the note of the second refusal');
-           assert.equal(await page.evaluate(refusal), '«2147483648» è fuori dagli interi da ' +
-                        '−2147483648 a 2147483647: la domanda si ripete.');
-           await page.type('5\n0\n');
-           await until(page, () => document.getElementById('status').textContent !== '',
-                       null, 'the end of the program');
-           const { transcript } = plan([
-             { at: 'B', type: 'abc\n' }, { at: 'B', type: '3\n' },
-             { at: 'K', type: '2147483648\n' }, { at: 'K', type: '5\n' },
-             { at: 'C', type: '0\n' }]);
-           assert.equal(await page.evaluate(
-             () => document.getElementById('transcript').textContent), transcript,
-           'the transcript is not what a terminal shows');
-           await open_steps(page);
-           assert.deepEqual((await page.evaluate(shown)).cycles, [['1', '3', '5', '30', '54']]);
+    for (const width of [1024, 360]) {
+      it(`${width} px: opening keeps the summary in place, and each step stays in view`,
+         async () => {
+           await on_page(session.browser, page_url(), async (page) => {
+             await answer(page, ['1', '4']);
+             await until(page, waits_after, prompts.C, 'the continue question');
+             await page.evaluate(() => document.querySelector('#steps summary')
+               .scrollIntoView({ block: 'center' }));
+             await page.evaluate(two_frames);
+             const before = await page.evaluate(top_of, '#steps summary');
+             await page.click('#steps summary');
+             await until(page, () => !document.getElementById('cycle-view').hidden, null,
+                         'a cycle shown');
+             await page.evaluate(two_frames);
+             await page.evaluate(two_frames);
+             const after = await page.evaluate(top_of, '#steps summary');
+             assert.ok(Math.abs(after - before) < 2,
+                       `the summary moved from ${before} to ${after} px as the view opened`);
+             for (let i = 0; i < 9; ++i) {
+               await page.key(i === 0 ? 'Home' : 'ArrowRight');
+               await page.evaluate(two_frames);
+               assert.ok(await page.evaluate(step_and_control_in_view),
+                         `step ${i + 1}: its sentence or the control to go on is not in view`);
+             }
+           }, { width, height: 740 });
          });
-       });
+    }
+
+    it('shows a cycle finished before it was opened, and counts the one under way', async () => {
+      await on_page(session.browser, page_url(), async (page) => {
+        await answer(page, ['3', '5', '1', '2']);
+        await until(page, waits_after, prompts.K, 'the K question of the second cycle');
+        await open_steps(page);
+        const view = await page.evaluate(shown);
+        assert.equal(view.title, 'Ciclo 1: B = 3, K = 5');
+        assert.equal(view.count, ' (2 cicli, l’ultimo in corso)');
+        assert.equal(view.steps.length, 10);
+        assert.deepEqual(view.cycles, [['1', '3', '5', '30', '54']]);
+        assert.equal(view.note, null, 'a note of cycles dropped where none were');
+        await page.type('4\n');
+        await until(page, waits_after, prompts.C, 'the second continue question');
+        await until(page, () => document.getElementById('cycle-title').textContent
+          .startsWith('Ciclo 2'), null, 'the second cycle shown');
+        assert.equal((await page.evaluate(shown)).count, ' (2 cicli)');
+      });
+    });
+
+    it('shows a refused reply as a step, and says it next to the reply field, not in the ' +
+       'transcript', async () => {
+      await on_page(session.browser, page_url(), async (page) => {
+        await until(page, waits_after, prompts.B, 'the first prompt');
+        await page.type('abc\n');
+        const refusal = () => {
+          const note = document.getElementById('refusal');
+          return note.hidden ? null : note.textContent;
+        };
+        await until(page, () => !document.getElementById('refusal').hidden, null,
+                    'the note of the refusal');
+        assert.equal(await page.evaluate(refusal),
+                     '«abc» non è un numero intero: la domanda si ripete.');
+        await until(page, () => document.getElementById('announcer').textContent
+          .startsWith('«abc»'), null, 'the refusal told with the next prompt');
+        await page.type('3\n');
+        assert.equal(await page.evaluate(refusal), null, 'the note stays after a new reply');
+        await until(page, waits_after, prompts.K, 'the K prompt');
+        await page.type('2147483648\n');
+        await until(page, () => !document.getElementById('refusal').hidden, null,
+                    'the note of the second refusal');
+        assert.equal(await page.evaluate(refusal), '«2147483648» non è compreso tra ' +
+                     '−2147483648 e 2147483647: la domanda si ripete.');
+        await page.type('5\n');
+        await until(page, waits_after, prompts.C, 'the continue question');
+        await open_steps(page);
+        const view = await page.evaluate(shown);
+        assert.deepEqual(view.steps.slice(0, 4), [
+          'Risposta rifiutata: «abc» non è un numero intero, la domanda su B si ripete.',
+          'Letta la risposta per B: number1 = 3.',
+          'Risposta rifiutata: «2147483648» non è compreso tra −2147483648 e 2147483647, la ' +
+          'domanda su K si ripete.',
+          'Letta la risposta per K: number2 = 5.']);
+        assert.equal(view.told, `Ciclo 1: B = 3, K = 5. Passo 1 di 11. ${view.steps[0]}`);
+        await page.evaluate(() => document.getElementById('steps').scrollIntoView());
+        await page.screenshot(join(screenshots, `steps-${engine}-refused.png`));
+        await page.evaluate(() => document.getElementById('reply').focus());
+        await page.type('0\n');
+        await until(page, () => document.getElementById('status').textContent !== '',
+                    null, 'the end of the program');
+        const { transcript } = plan([
+          { at: 'B', type: 'abc\n' }, { at: 'B', type: '3\n' },
+          { at: 'K', type: '2147483648\n' }, { at: 'K', type: '5\n' },
+          { at: 'C', type: '0\n' }]);
+        assert.equal(await page.evaluate(
+          () => document.getElementById('transcript').textContent), transcript,
+        'the transcript is not what a terminal shows');
+      });
+    });
+
+    it('says where a value wraps around, to the eye and to the ear', async () => {
+      await on_page(session.browser, page_url(), async (page) => {
+        await answer(page, ['1073741824', '3']);
+        await until(page, waits_after, prompts.C, 'the continue question');
+        await open_steps(page);
+        const b_address = (await page.evaluate(shown)).cells[2][1];
+        await page.evaluate(() => document.getElementById('step-list').children[3].click());
+        const view = await page.evaluate(shown);
+        const seen = `Istruzione 1, c(&B): legge 1073741824 da B (${b_address}); 1073741824 + ` +
+                     '1073741824 = 2147483648, che non sta in un intero a 32 bit: B diventa ' +
+                     '−2147483648, e c restituisce −2147483648.';
+        assert.deepEqual([view.steps[3], view.now], [seen, seen]);
+        assert.equal(view.told, 'Passo 4 di 9. Istruzione 1, c con l’indirizzo di B: legge ' +
+                     '1073741824 da B; 1073741824 più 1073741824 fa 2147483648, che non sta in ' +
+                     'un intero a 32 bit: B diventa meno 2147483648, e c restituisce meno ' +
+                     '2147483648.');
+        await page.evaluate(() => document.getElementById('steps').scrollIntoView());
+        await page.screenshot(join(screenshots, `steps-${engine}-wrapped.png`));
+      });
+    });
 
     it('keeps the last 1,000 cycles of a long paste, and says which', async () => {
       await on_page(session.browser, page_url(), async (page) => {
@@ -204,17 +356,17 @@ for (const engine of engine_names) {
         const view = await page.evaluate(shown);
         assert.equal(view.title, 'Ciclo 1500: B = 2, K = 4');
         const rows = (cycles) => [cycles.length, cycles[0][0], cycles.at(-1)[0]];
-        assert.deepEqual(rows(view.cycles), [100, '1401', '1500'], 'the last page');
-        assert.deepEqual(view.cycles.at(-1), ['1500', '2', '4', '16', '28']);
-        assert.equal(view.note, 'Sono tenuti gli ultimi 1000 cicli, dal 501 al 1500; i 500 ' +
-                                'prima non sono più mostrati. La tabella mostra i cicli dal ' +
-                                '1401 al 1500.');
+        assert.deepEqual(rows(view.cycles), [100, '1.401', '1.500'], 'the last page');
+        assert.deepEqual(view.cycles.at(-1), ['1.500', '2', '4', '16', '28']);
+        assert.equal(view.note, 'Sono tenuti gli ultimi 1.000 cicli, dal 501 al 1.500; i 500 ' +
+                                'cicli prima non sono più mostrati. La tabella mostra i cicli ' +
+                                'dal 1.401 al 1.500.');
         const disabled = () => ['cycles-earlier', 'cycles-later'].map(
           (id) => document.getElementById(id).getAttribute('aria-disabled'));
         assert.deepEqual(await page.evaluate(disabled), ['false', 'true']);
         await page.evaluate(() => document.getElementById('cycles-earlier').focus());
         await page.key('Enter');
-        assert.deepEqual(rows((await page.evaluate(shown)).cycles), [100, '1301', '1400']);
+        assert.deepEqual(rows((await page.evaluate(shown)).cycles), [100, '1.301', '1.400']);
         for (let i = 0; i < 9; ++i)
           await page.key('Enter');
         const first = await page.evaluate(shown);
@@ -224,6 +376,61 @@ for (const engine of engine_names) {
         assert.equal(await page.evaluate(() => document.activeElement?.id), 'cycles-earlier');
         await page.evaluate(() => document.querySelector('#cycles button[data-cycle="555"]').click());
         assert.equal((await page.evaluate(shown)).title, 'Ciclo 555: B = 1, K = 4');
+      });
+    });
+
+    it('stops on an error of its own with a line that says so, and the dialogue goes on',
+       async () => {
+         await on_page(session.browser, page_url(), async (page) => {
+           await until(page, waits_after, prompts.B, 'the first prompt');
+           await page.evaluate(() => {
+             document.getElementById('steps').open = true;
+             // The list of steps fails as the first cycle is drawn.
+             HTMLOListElement.prototype.replaceChildren = () => {
+               throw new Error('a fault planted in the view');
+             };
+           });
+           await page.type('1\n');
+           await until(page, waits_after, prompts.K, 'the K prompt');
+           await page.type('4\n');
+           await until(page, waits_after, prompts.C, 'the continue question');
+           await page.type('0\n');
+           await until(page, () => document.getElementById('status').textContent !== '',
+                       null, 'the end of the program');
+           assert.equal(await page.evaluate(() => document.getElementById('status').textContent),
+                        'Programma terminato, stato di uscita: 0');
+           assert.equal(await page.evaluate(() => {
+             const line = document.getElementById('steps-stopped');
+             return line.hidden ? null : line.textContent;
+           }), 'Passo per passo si è fermato per un errore della pagina; il dialogo continua.');
+         });
+       });
+
+    it('in print, marks the call the step is about as legibly as the rest', async () => {
+      await on_page(session.browser, page_url(), async (page) => {
+        await answer(page, ['1', '4']);
+        await until(page, waits_after, prompts.C, 'the continue question');
+        await open_steps(page);
+        await page.evaluate(() => document.getElementById('step-list').children[3].click());
+        // The print rules, made to hold on the screen.
+        const style = await page.evaluate(() => {
+          for (const sheet of document.styleSheets) {
+            for (const rule of [...sheet.cssRules]) {
+              if (rule.media?.mediaText === 'print')
+                sheet.insertRule(`@media all { ${[...rule.cssRules].map((r) => r.cssText)
+                  .join(' ')} }`, sheet.cssRules.length);
+            }
+          }
+          const mark = getComputedStyle(document.querySelector('#expression mark'));
+          return { color: mark.color, background: mark.backgroundColor,
+                   weight: mark.fontWeight, line: mark.textDecorationLine };
+        });
+        const on_white = /rgba\(0, 0, 0, 0\)|transparent/.test(style.background)
+          ? 'rgb(255, 255, 255)' : style.background;
+        assert.ok(contrast(style.color, on_white) >= 4.5,
+                  `the mark is ${style.color} on ${on_white} on paper`);
+        assert.ok(Number(style.weight) >= 600 || style.line.includes('underline'),
+                  'the mark is told by colour alone');
       });
     });
 
@@ -245,7 +452,7 @@ for (const engine of engine_names) {
                 () => document.documentElement.scrollWidth <= innerWidth), true,
               'the page is wider than the window');
               const small = await page.evaluate(() => [...document.querySelectorAll(
-                '#steps button')].filter((b) => {
+                '#steps button, #step-list li')].filter((b) => {
                 const box = b.getBoundingClientRect();
                 return b.getClientRects().length > 0 && (box.width < 24 || box.height < 24);
               }).map((b) => b.id || b.textContent));

@@ -1,0 +1,162 @@
+// step_wording.mjs: the step view's Italian: each step for the eye and for
+// the ear, the instruction as far as a step, the instructions and what-ifs
+// written out, the counts and the notes.
+import assert from 'node:assert/strict';
+import { describe, it } from 'node:test';
+
+import { count_label, count_text, expression_parts, instruction_lines, number_text,
+         position_text, refusal_note, step_speech, step_text, step_told, table_note,
+         what_if_lines } from '../../src/web/step_wording.mjs';
+import { cycle_of } from './support/cycles.mjs';
+
+describe('the steps in words', () => {
+  it('for the eye: each call with the address, the value read and the value stored', () => {
+    const cycle = cycle_of(3, 5, 1, { refused: ['abc'] });
+    assert.deepEqual(cycle.steps.map((_, i) => step_text(cycle, i)), [
+      'Risposta rifiutata: «abc» non è un numero intero, la domanda su B si ripete.',
+      'Letta la risposta per B: number1 = 3.',
+      'Letta la risposta per K: number2 = 5.',
+      'Istruzione 1: B = number1, quindi B vale 3.',
+      'Istruzione 1, c(&B): legge 3 da B (0xd58), vi scrive 6 e restituisce 6.',
+      'Istruzione 1: 6 × 5 = 30 (stampato).',
+      'Istruzione 2: B = number1, quindi B torna a 3.',
+      'Istruzione 2, prima chiamata di c(&B): legge 3 da B (0xd58), vi scrive 6 e restituisce 6.',
+      'Istruzione 2, seconda chiamata di c(&B): legge 6 da B (0xd58), il valore lasciato dalla ' +
+      'prima chiamata, vi scrive 12 e restituisce 12.',
+      'Istruzione 2: 6 + 4 × 12 = 54 (stampato).',
+      'Letta la risposta 1 a «Continuo»: un altro ciclo.',
+    ]);
+  });
+
+  it('for the ear: the same in words, without symbols or addresses', () => {
+    const cycle = cycle_of(-3, 5, 0);
+    const said = cycle.steps.map((_, i) => step_speech(cycle, i));
+    assert.deepEqual(said, [
+      'Letta la risposta per B: number1 vale meno 3.',
+      'Letta la risposta per K: number2 vale 5.',
+      'Istruzione 1: B prende il valore di number1, cioè meno 3.',
+      'Istruzione 1, c con l’indirizzo di B: legge meno 3 da B, vi scrive meno 6 e restituisce ' +
+      'meno 6.',
+      'Istruzione 1: meno 6 per 5 fa meno 30, stampato.',
+      'Istruzione 2: B torna al valore di number1, cioè meno 3.',
+      'Istruzione 2, prima chiamata di c con l’indirizzo di B: legge meno 3 da B, vi scrive ' +
+      'meno 6 e restituisce meno 6.',
+      'Istruzione 2, seconda chiamata di c con l’indirizzo di B: legge meno 6 da B, il valore ' +
+      'lasciato dalla prima chiamata, vi scrive meno 12 e restituisce meno 12.',
+      'Istruzione 2: meno 6 più 4 per meno 12 fa meno 54, stampato.',
+      'Letta la risposta 0 a «Continuo»: il programma termina.',
+    ]);
+    for (const sentence of said)
+      assert.doesNotMatch(sentence, /[()&×−=*]|0x/, sentence);
+  });
+
+  it('says where a doubling wraps around, with the numbers, to the eye and to the ear', () => {
+    const cases = [
+      // B, K, the step (the first call) -> for the eye; for the ear
+      [1073741824, 3,
+       'Istruzione 1, c(&B): legge 1073741824 da B (0xd58); 1073741824 + 1073741824 = ' +
+       '2147483648, che non sta in un intero a 32 bit: B diventa −2147483648, e c restituisce ' +
+       '−2147483648.',
+       'Istruzione 1, c con l’indirizzo di B: legge 1073741824 da B; 1073741824 più 1073741824 ' +
+       'fa 2147483648, che non sta in un intero a 32 bit: B diventa meno 2147483648, e c ' +
+       'restituisce meno 2147483648.'],
+      [-1073741825, 1,
+       'Istruzione 1, c(&B): legge −1073741825 da B (0xd58); −1073741825 + (−1073741825) = ' +
+       '−2147483650, che non sta in un intero a 32 bit: B diventa 2147483646, e c restituisce ' +
+       '2147483646.', null],
+      [-1073741824, 1,
+       'Istruzione 1, c(&B): legge −1073741824 da B (0xd58), vi scrive −2147483648 e ' +
+       'restituisce −2147483648.', null],
+    ];
+    for (const [b, k, seen, heard] of cases) {
+      const cycle = cycle_of(b, k);
+      assert.equal(step_text(cycle, 3), seen);
+      if (heard !== null)
+        assert.equal(step_speech(cycle, 3), heard);
+    }
+  });
+
+  it('brackets a negative number inside a product or a sum', () => {
+    const cycle = cycle_of(1, -1);
+    assert.deepEqual(instruction_lines(cycle).map(({ values }) => values),
+                     ['= 2 × (−1)', '= 2 + (−2) × 4']);
+    assert.equal(step_text(cycle, 8), 'Istruzione 2: 2 + (−2) × 4 = −6 (stampato).');
+    assert.deepEqual(what_if_lines(cycle_of(-2, 3)), [
+      'Se le due chiamate dell’istruzione 2 fossero fatte nell’altro ordine (prima quella a ' +
+      'destra): −8 + 2 × (−4) = −16.',
+      'Se c restituisse il doppio senza cambiare B: Istruzione 1 = −4 × 3 = −12; Istruzione 2 = ' +
+      '−4 + 2 × (−4) = −12.']);
+    assert.deepEqual([0, 7, -7, -2147483648].map(number_text), ['0', '7', '−7', '−2147483648']);
+  });
+
+  it('shows the instruction as far as each step, the code written as the explanation writes it',
+     () => {
+       const cycle = cycle_of(3, 5);
+       const shown = cycle.steps.map((_, i) => expression_parts(cycle, i)?.map(
+         ({ text, current }) => (current ? `[${text}]` : text)).join('') ?? null);
+       assert.deepEqual(shown, [
+         null, null, 'Istruzione 1: c(&B) * K', 'Istruzione 1: [c(&B) → 6] * K',
+         'Istruzione 1: 6 * K = 30', 'Istruzione 2: c(&B) + (K - 1) * c(&B)',
+         'Istruzione 2: [c(&B) → 6] + (K - 1) * c(&B)', 'Istruzione 2: 6 + (K - 1) * [c(&B) → 12]',
+         'Istruzione 2: 6 + (K - 1) * 12 = 54', null]);
+       assert.deepEqual(instruction_lines(cycle).map(({ code }) => code),
+                        ['c(&B) * K', 'c(&B) + (K - 1) * c(&B)']);
+     });
+
+  it('tells the step\'s place, and the last as the last', () => {
+    assert.deepEqual([[0, 10], [8, 10], [9, 10], [0, 1]].map(([i, n]) => position_text(i, n)),
+                     ['Passo 1 di 10', 'Passo 9 di 10', 'Passo 10 di 10, l’ultimo del ciclo',
+                      'Passo 1 di 1, l’ultimo del ciclo']);
+    const cycle = cycle_of(1, 4);
+    assert.equal(step_told(cycle, 0), 'Passo 1 di 10. Letta la risposta per B: number1 vale 1.');
+  });
+
+  it('says why a reply was refused', () => {
+    assert.deepEqual([
+      { text: 'abc', cut: false }, { text: '2147483648', cut: false },
+      { text: '-2147483649', cut: false }, { text: '1'.repeat(48), cut: true },
+      { text: '<b>x</b>', cut: false }, { text: '+', cut: false },
+    ].map(refusal_note), [
+      '«abc» non è un numero intero: la domanda si ripete.',
+      '«2147483648» non è compreso tra −2147483648 e 2147483647: la domanda si ripete.',
+      '«-2147483649» non è compreso tra −2147483648 e 2147483647: la domanda si ripete.',
+      `«${'1'.repeat(48)}…» non è compreso tra −2147483648 e 2147483647: la domanda si ripete.`,
+      '«<b>x</b>» non è un numero intero: la domanda si ripete.',
+      '«+» non è un numero intero: la domanda si ripete.',
+    ]);
+  });
+
+  it('counts cycles, and notes the cycles dropped only when some were, in good Italian', () => {
+    assert.deepEqual([[0, 0], [1, 0], [1, 1], [2, 1], [1000, 1000], [12345, 12344]]
+      .map(([count, finished]) => count_label(count, finished)),
+    ['', ' (1 ciclo, l’ultimo in corso)', ' (1 ciclo)', ' (2 cicli, l’ultimo in corso)',
+     ' (1.000 cicli)', ' (12.345 cicli, l’ultimo in corso)']);
+    const cycles = (first, last) => Array.from({ length: last - first + 1 },
+                                               (_, i) => ({ number: first + i }));
+    const cases = [
+      // kept, dropped, the page shown -> the note
+      [cycles(1, 1), 0, null, ''],
+      [cycles(1, 40), 0, null, ''],
+      [cycles(2, 2), 1, null, 'È tenuto solo l’ultimo ciclo, il 2; il ciclo prima non è più ' +
+                              'mostrato.'],
+      [cycles(3, 1002), 2, [903, 1002], 'Sono tenuti gli ultimi 1.000 cicli, dal 3 al 1.002; ' +
+       'i 2 cicli prima non sono più mostrati. La tabella mostra i cicli dal 903 al 1.002.'],
+      [cycles(1, 150), 0, [1, 100], 'La tabella mostra i cicli dall’1 al 100.'],
+      [cycles(9, 9), 8, null, 'È tenuto solo l’ultimo ciclo, il 9; gli 8 cicli prima non sono ' +
+                              'più mostrati.'],
+      [cycles(12, 12), 11, null, 'È tenuto solo l’ultimo ciclo, il 12; gli 11 cicli prima non ' +
+                                 'sono più mostrati.'],
+      [cycles(1001, 2000), 1000, [1801, 2000], 'Sono tenuti gli ultimi 1.000 cicli, dal 1.001 ' +
+       'al 2.000; i 1.000 cicli prima non sono più mostrati. La tabella mostra i cicli ' +
+       'dal 1.801 al 2.000.'],
+      [cycles(8001, 9000), 8000, [8801, 9000], 'Sono tenuti gli ultimi 1.000 cicli, ' +
+       'dall’8.001 al 9.000; gli 8.000 cicli prima non sono più mostrati. La tabella mostra i ' +
+       'cicli dall’8.801 al 9.000.'],
+      [cycles(1000001, 1000001), 1000000, null, 'È tenuto solo l’ultimo ciclo, l’1.000.001; ' +
+       'gli 1.000.000 cicli prima non sono più mostrati.'],
+    ];
+    for (const [kept, dropped, page, note] of cases)
+      assert.equal(table_note(kept, dropped, page), note);
+    assert.deepEqual([1, 999, 1000, 1234567].map(count_text), ['1', '999', '1.000', '1.234.567']);
+  });
+});
