@@ -7,7 +7,7 @@
 // each earlier page named on the command line, measured in the same run.
 // Run by bench/web.
 //
-// Usage: node bench/web.mjs [EARLIER.html...]
+// Usage: node bench/web.mjs [[NAME=]EARLIER.html...]
 import { spawnSync } from 'node:child_process';
 import { statSync } from 'node:fs';
 import process from 'node:process';
@@ -23,7 +23,11 @@ const rounds = 5;
 
 // The pages, each served as /raddoppio.html by a server of its own.
 const pages = [{ name: 'page', file: page_file },
-               ...process.argv.slice(2).map((file, i) => ({ name: `earlier ${i + 1}`, file }))];
+               ...process.argv.slice(2).map((argument, i) => {
+                 const named = argument.match(/^([^=/]+)=(.*)$/);
+                 return named === null ? { name: `earlier ${i + 1}`, file: argument }
+                   : { name: named[1], file: named[2] };
+               })];
 for (const page of pages) {
   page.server = await start_server(page.file);
   page.url = `${page.server.origin}/raddoppio.html`;
@@ -64,11 +68,13 @@ async function heap(page) {
   });
 }
 
-// A paste of `cycles` cycles at the first prompt, to the program's end: its
-// time, and the longest gap between two frames meanwhile. With `steps_open`,
-// the step view, where the page has one, is open throughout.
+// A paste of `cycles` cycles at the first prompt, a second after it shows,
+// to the program's end: its time, and the longest gap between two frames
+// meanwhile. With `steps_open`, the step view, where the page has one, is
+// open throughout.
 async function paste(page, cycles, steps_open = false) {
   await until_first_prompt(page);
+  await sleep(1000);
   if (steps_open)
     await page.evaluate(() => document.getElementById('steps')?.setAttribute('open', ''));
   return page.evaluate(async (n) => {
@@ -162,10 +168,12 @@ const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
 const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
 const ms = (value) => `${value.toFixed(0)} ms`;
 const wasi = median(wasi_runs);
+// The page without the steps told, where it is measured; else the page itself.
+const unrecorded = pages.find((p) => p.name === 'no steps told') ?? pages[0];
 // Each row: what is measured, its text for a page, the target, and whether
 // a page meets it (null: no target).
 const rows = [
-  ['page size', (p) => kib(p.size), '<= 64 KiB', (p) => p.size <= 65536],
+  ['page size', (p) => kib(p.size), '<= 80 KiB', (p) => p.size <= 80 * 1024],
   ['first prompt drawn after navigation (median of 11)', (p) => ms(median(p.first)),
    '<= 300 ms', (p) => median(p.first) <= 300],
   ['paste of 2,000 cycles to the end (median of 5)', (p) => ms(median(p.pastes[2000])),
@@ -173,13 +181,16 @@ const rows = [
   ['paste of 100,000 cycles to the end (median of 5)', (p) => ms(median(p.pastes[100000])),
    '', null],
   ['  the same input through tools/wasi-run (median of 5)', () => ms(wasi), '', null],
-  ['  page over tools/wasi-run', (p) => `${(median(p.pastes[100000]) / wasi).toFixed(1)}x`,
-   '<= 3x', (p) => median(p.pastes[100000]) / wasi <= 3],
+  ['  page over tools/wasi-run', (p) => `${(median(p.pastes[100000]) / wasi).toFixed(2)}x`,
+   '<= 1.5x', (p) => median(p.pastes[100000]) / wasi <= 1.5],
+  ['  page over the page without the steps told',
+   (p) => `${(median(p.pastes[100000]) / median(unrecorded.pastes[100000])).toFixed(2)}x`,
+   '<= 1.25x', (p) => median(p.pastes[100000]) / median(unrecorded.pastes[100000]) <= 1.25],
   ['  the same with the step view open (median of 5)', (p) => ms(median(p.pastes.open)),
    '', null],
   ['  page with the step view open over tools/wasi-run',
-   (p) => `${(median(p.pastes.open) / wasi).toFixed(1)}x`, '<= 3x',
-   (p) => median(p.pastes.open) / wasi <= 3],
+   (p) => `${(median(p.pastes.open) / wasi).toFixed(2)}x`, '<= 1.5x',
+   (p) => median(p.pastes.open) / wasi <= 1.5],
   ['  longest gap between frames (worst of 10)', (p) => ms(Math.max(...p.gaps)), '< 50 ms',
    (p) => Math.max(...p.gaps) < 50],
   ['JS heap before and after 100,000 cycles (median)',

@@ -1,6 +1,9 @@
-// What a screen reader is told: the reply field's name, which is the prompt
-// it answers, and, in a live region of its own, what the program printed
-// since the last reply, a screenful at most, once the program waits.
+// What a screen reader is told, by every part of the page: the reply
+// field's name, which is the prompt it answers; in a live region of its
+// own, what the program printed since the last reply, a screenful at most,
+// once the program waits; and in the others, the step the step view shows,
+// what the controls that hand out the transcript did, and how the run
+// ended. Each region is written here alone.
 
 import { prompt_name, prompt_start } from './prompts.mjs';
 import { recent_output } from './scrollback.mjs';
@@ -14,10 +17,16 @@ const prompt_chars = 512;
 
 export class screen_reader {
   // `live_region`: an element with aria-live, visually hidden; `field`: the
-  // reply field.
-  constructor({ live_region, field }) {
+  // reply field; `steps_region`, `handout_region`, `status_region`: the
+  // live regions of the step view, the hand-out controls and the run's
+  // status.
+  constructor({ live_region, field, steps_region, handout_region, status_region }) {
     this.live_region = live_region;
     this.field = field;
+    this.steps_region = steps_region;
+    this.handout_region = handout_region;
+    this.status_region = status_region;
+    this.handout_timer = null;
     this.recent = new recent_output(told_lines, told_chars);
     this.since_read = ''; // output since the program last read, for the prompt's name
     this.notes = []; // told before the output at the next wait
@@ -95,5 +104,23 @@ export class screen_reader {
       element.textContent = line;
       return element;
     }));
+  }
+
+  // The step the step view shows, politely, in place of the last.
+  tell_step(text) {
+    this.steps_region.textContent = text;
+  }
+
+  // What a control that hands out the transcript did, in place of what was
+  // said: emptied first, so that the same message is told again.
+  tell_handout(text) {
+    this.handout_region.textContent = '';
+    clearTimeout(this.handout_timer);
+    this.handout_timer = setTimeout(() => { this.handout_region.textContent = text; }, 50);
+  }
+
+  // How the run ended, or '' while it goes on.
+  tell_status(text) {
+    this.status_region.textContent = text;
   }
 }

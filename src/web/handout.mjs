@@ -32,11 +32,11 @@ async function to_clipboard(text) {
 
 export class handout {
   // `elements`: the controls that copy the link, copy the transcript and
-  // save it, and a status that tells what they did. `page`: where they take
-  // it from: text() is the transcript as text (see transcript_text.mjs),
-  // replies() the replies of the run shown (see replies.mjs).
-  constructor({ copy_link, copy, save, note }, { text, replies }) {
-    this.note = note;
+  // save it. `page`: where they take it from: text() is the transcript as
+  // text (see transcript_text.mjs), replies() the replies of the run shown
+  // (see replies.mjs); and tell(message), which says what they did.
+  constructor({ copy_link, copy, save }, { text, replies, tell }) {
+    this.tell = tell;
     copy.addEventListener('click', () => this.copy(text()));
     save.addEventListener('click', () => this.save(text()));
     copy_link.addEventListener('click', () => this.copy_link(replies()));
@@ -55,14 +55,6 @@ export class handout {
       history.replaceState(null, '', link);
       this.tell('Il browser non ha permesso la copia: il link è nella barra degli indirizzi.');
     }
-  }
-
-  // Says `message` in the note, in place of what it said: emptied first, so
-  // that a screen reader tells the same message again.
-  tell(message) {
-    this.note.textContent = '';
-    clearTimeout(this.timer);
-    this.timer = setTimeout(() => { this.note.textContent = message; }, 50);
   }
 
   async copy(text) {

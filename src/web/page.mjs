@@ -1,8 +1,8 @@
 // The page: runs the program in a transcript that behaves as a terminal in
-// line mode, and wires the parts together. The transcript, following its
-// end, what a screen reader is told, the run's console and the controls
-// are modules of their own; this one holds the run in progress and decides
-// what happens at each frame.
+// line mode. Each part is a module of its own (the transcript, following
+// its end, what a screen reader is told, the runs, the step view, the
+// controls); this one only makes them, hands each its elements and the
+// others it works with, and decides what happens at each frame.
 
 import { screen_reader } from './announcer.mjs';
 import { controls } from './controls.mjs';
@@ -12,11 +12,7 @@ import { handout } from './handout.mjs';
 import { inflate } from './inflate.mjs';
 import { read_input_link } from './input_link.mjs';
 import { keep_above_keyboard } from './keyboard.mjs';
-import { page_console } from './page_console.mjs';
-import { replies } from './replies.mjs';
-import { run_to_end } from './run_outcome.mjs';
-import { step_recorder } from './step_recording.mjs';
-import { refusal_note } from './step_wording.mjs';
+import { run_lifecycle } from './run_lifecycle.mjs';
 import { steps_view } from './steps_view.mjs';
 import { send_stray_input } from './stray_input.mjs';
 import { transcript_view } from './transcript_view.mjs';
@@ -44,26 +40,18 @@ const transcript = new transcript_view({
   earlier_runs: element('earlier-runs'), trimmed_note: element('trimmed'),
 }, limits);
 const follower = new output_follower(element('transcript'));
-const reader = new screen_reader({ live_region: element('announcer'), field });
-
-// Of a run, the cycles kept for the step view.
-const cycles_kept = 1000;
-
-// The run in progress: its console, its replies, whether its wait has been
-// told, and the recorder of its steps; and the replies of the run shown, in
-// progress or ended (the rest of an ended run is let go).
-let run = null;
-let shown_replies = null;
+const reader = new screen_reader({
+  live_region: element('announcer'), field, steps_region: element('step-told'),
+  handout_region: element('handout-note'), status_region: status,
+});
 
 const frame = new frame_work(() => {
   follower.before_frame();
   transcript.draw();
-  if (run !== null && run.console.is_waiting && !run.told)
-    tell_wait(run);
-  steps.draw(run === null || run.console.is_waiting);
+  lifecycle.at_frame();
+  steps.draw(lifecycle.settled);
   follower.after_frame();
 });
-const step_told = element('step-told');
 const steps = new steps_view({
   details: element('steps'), count: element('steps-count'), empty: element('steps-empty'),
   stopped: element('steps-stopped'),
@@ -80,164 +68,74 @@ const steps = new steps_view({
   table: { box: element('cycles-box'), body: element('cycles').tBodies[0],
            pages: element('cycles-pages'), earlier: element('cycles-earlier'),
            later: element('cycles-later'), note: element('cycles-note') },
-}, { frame, follower, tell: (text) => { step_told.textContent = text; } });
+}, { frame, follower, tell: (text) => reader.tell_step(text) });
 
-// A reply the program refused, said next to the reply field and told with
-// the next prompt; gone once the next reply is given.
+// The page's side of the runs (see run_lifecycle.mjs).
 const refusal = element('refusal');
-function refused(what) {
-  refusal.textContent = refusal_note(what);
-  refusal.hidden = false;
-  reader.note(refusal.textContent);
-}
-
-// Whether the focus is nowhere: on the page, or on a control no longer shown
-// (the one that started the run).
-function focus_nowhere() {
-  const focused = document.activeElement;
-  return focused === null || focused === document.body || focused.getClientRects().length === 0;
-}
-
-// Names the reply field after the prompt it answers, and tells a screen
-// reader what the program printed since the last reply. At the first wait
-// the focus moves to the field, which reads the prompt, unless the reader
-// has put it somewhere (keys typed before went to the field already).
-function tell_wait(this_run) {
-  this_run.told = true;
-  reader.name_field();
-  const focus = this_run.first_wait && focus_nowhere();
-  this_run.first_wait = false;
-  if (focus)
-    field.focus({ preventScroll: true });
-  reader.tell_wait(focus);
-}
-
-// What the run's console tells the page.
-const run_events = {
-  output(text, fd) {
-    reader.heard(text);
-    transcript.show(text);
-    frame.request();
+const lifecycle = new run_lifecycle({
+  program: module_promise, transcript, reader, steps, frame, follower,
+  page: {
+    // The controls of a run going on, or of one ended.
+    show_controls(running) {
+      for (const id of ['reply', 'send', 'end-input', 'end-hint'])
+        element(id).hidden = !running;
+      element('restart').hidden = running;
+    },
+    clear_reply() {
+      field.value = '';
+    },
+    show_refusal(note) {
+      refusal.hidden = note === null;
+      refusal.textContent = note ?? '';
+    },
+    status: () => status.textContent,
+    focus_field() {
+      field.focus({ preventScroll: true });
+    },
+    focus_status() {
+      status.focus({ preventScroll: true });
+    },
+    // Whether the focus is nowhere: on the page, or on a control no longer
+    // shown (the one that started the run).
+    focus_nowhere() {
+      const focused = document.activeElement;
+      return focused === null || focused === document.body ||
+             focused.getClientRects().length === 0;
+    },
   },
-  waiting() {
-    if (run.replies.program_waits())
-      return; // a reply held goes at once
-    run.told = false;
-    frame.request();
-  },
-  took_input() {
-    reader.took_input();
-  },
-};
-
-// Gives the program of the run in progress a reply (see replies.mjs): a
-// line is echoed where it is typed, then read; the transcript shows its end
-// again, as a terminal does on input.
-function give({ text, end }) {
-  follower.ask();
-  if (end) {
-    run.console.input.end();
-    return;
-  }
-  reader.typed();
-  refusal.hidden = true;
-  transcript.show(text);
-  frame.request();
-  run.console.input.push(text);
-}
-
-// What the controls do.
-const session = {
-  // Sends `text` as typed, when the program waits for it.
-  type(text) {
-    run?.replies.add({ text });
-  },
-  end() {
-    run?.replies.add({ end: true });
-  },
-  restart() {
-    start();
-  },
-};
+}, console_options);
 
 const form = element('terminal');
 const dialogue = new controls({
   form, field, end_button: element('end-input'), restart_button: element('restart'),
-}, session);
+}, {
+  type: (text) => lifecycle.type(text),
+  end: () => lifecycle.end(),
+  restart: () => lifecycle.start(),
+});
 send_stray_input(field, form, (text) => dialogue.paste(text));
 keep_above_keyboard(document.querySelector('.bar'));
-const teacher = new handout({
+new handout({
   copy_link: element('copy-link'), copy: element('copy'), save: element('save'),
-  note: element('handout-note'),
-}, { text: () => transcript.text(status.textContent), replies: () => shown_replies });
+}, { text: () => transcript.text(status.textContent), replies: () => lifecycle.shown_replies,
+     tell: (message) => reader.tell_handout(message) });
 
 // A link that plays an example (see input_link.mjs): its replies are typed
-// in the next run, the first one. A link opened in the tab that shows the
-// page, which only changes its fragment, starts a run of its own: the run
-// going on ends first, as at the end of its input.
-let link = null;
-function open_link() {
-  link = read_input_link(location.hash);
+// in the first run. A link opened in the tab that shows the page, which only
+// changes its fragment, plays in a run of its own.
+function read_link() {
+  const link = read_input_link(location.hash);
   if (link?.error !== undefined) {
-    teacher.tell(link.error);
-    link = null;
+    reader.tell_handout(link.error);
+    return null;
   }
+  return link?.lines ?? null;
 }
-open_link();
+lifecycle.play_next(read_link());
 addEventListener('hashchange', () => {
-  open_link();
-  if (link === null)
-    return;
-  if (run === null)
-    start();
-  else
-    run.console.input.end();
+  const lines = read_link();
+  if (lines !== null)
+    lifecycle.play_now(lines);
 });
 
-// The controls of a run going on, or of one ended.
-function show_controls(running) {
-  for (const id of ['reply', 'send', 'end-input', 'end-hint'])
-    element(id).hidden = !running;
-  element('restart').hidden = running;
-}
-
-async function start() {
-  transcript.keep_as_earlier_run(status.textContent);
-  status.textContent = '';
-  reader.start();
-  show_controls(true);
-  field.value = '';
-  refusal.hidden = true;
-  const recorder = new step_recorder({ keep: cycles_kept, on_refused: refused });
-  const this_run = { console: new page_console(run_events, console_options), told: false,
-                     first_wait: true, steps: recorder };
-  this_run.replies = new replies(give); // which gives only while its run goes on
-  for (const line of link?.lines ?? [])
-    this_run.replies.add({ text: line });
-  link = null;
-  run = this_run;
-  shown_replies = this_run.replies;
-  steps.start(recorder);
-  follower.ask();
-  frame.request();
-  const steps_told = { raddoppio: this_run.console.step_imports(recorder,
-                                                                (error) => steps.stop(error)) };
-  const { status: ending, detail } = await run_to_end(module_promise, this_run.console, steps_told);
-  if (detail !== '')
-    transcript.show(`\n${detail}\n`);
-  run = null;
-  frame.run_now(); // the last output, before the status that follows it
-  reader.tell_end();
-  show_controls(false);
-  // The focus goes to the status, where a key pressed once too often does
-  // nothing; the control that starts a new run comes next. It goes there
-  // while the status is empty, so that a screen reader says the status
-  // once, as the live region it is, and not once more for the focus.
-  status.focus({ preventScroll: true });
-  status.textContent = ending;
-  follower.after_frame();
-  if (link !== null)
-    start();
-}
-
-start();
+lifecycle.start();

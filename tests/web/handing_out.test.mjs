@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import process from 'node:process';
 
 import { assert_same_text, browser_session, ended, names, on_page, play, status_text, transcript,
          until, waits_at } from './support/dialogue.mjs';
@@ -22,6 +23,11 @@ const messages = {
   too_long: 'Il link contiene più di 64 KiB di risposte: la pagina le ignora.',
 };
 const ending = 'Programma terminato, stato di uscita: 0';
+
+// The page names what it saves by the day in the reader's calendar. The
+// browsers here run in a time zone far from UTC, on the side where today is
+// another day than in UTC, so that a name by UTC's day shows.
+process.env.TZ = new Date().getUTCHours() >= 12 ? 'Etc/GMT-14' : 'Etc/GMT+12';
 
 // The text on the clipboard: pasted, by Ctrl-V, into a field made for it.
 async function clipboard_text(page) {

@@ -76,8 +76,10 @@ class scripted_console {
 }
 
 // What the program tells of its steps, which these tests leave to the step
-// view's own.
-const steps = { raddoppio: { doubled() {}, reply_stored() {}, reply_refused() {} } };
+// view's own: every function of the module "raddoppio" it imports, doing
+// nothing.
+const steps = { raddoppio: Object.fromEntries(WebAssembly.Module.imports(module)
+  .filter((wanted) => wanted.module === 'raddoppio').map(({ name }) => [name, () => {}])) };
 
 async function run(replies, options) {
   const console = new scripted_console(replies, options);

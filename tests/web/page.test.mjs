@@ -440,6 +440,27 @@ for (const engine of engine_names) {
       }, { width: 360, height: 740 });
     });
 
+    it('lifts the bar above a keyboard that covers the page, and not on a page zoomed in',
+       async () => {
+         await on_page(session.browser, page_url(), async (page) => {
+           await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
+           // The visual viewport as Safari's is when its keyboard covers the lower part of
+           // the window, and then as any browser's is when the page is zoomed in.
+           const bottom = (view) => {
+             for (const [name, value] of Object.entries(view))
+               Object.defineProperty(visualViewport, name, { value, configurable: true });
+             visualViewport.dispatchEvent(new Event('resize'));
+             return document.querySelector('.bar').style.bottom;
+           };
+           const height = await page.evaluate(() => document.documentElement.clientHeight);
+           assert.equal(await page.evaluate(bottom, { height: height - 300, offsetTop: 0,
+                                                      scale: 1 }), '300px');
+           assert.equal(await page.evaluate(bottom, { height: height / 2, offsetTop: 40,
+                                                      scale: 2 }), '');
+           assert.equal(await page.evaluate(bottom, { height, offsetTop: 0, scale: 1 }), '');
+         }, { width: 360, height: 740 });
+       });
+
     it('shows markup typed as a reply as text', async () => {
       await on_page(session.browser, page_url(), async (page) => {
         await page.evaluate(() => {

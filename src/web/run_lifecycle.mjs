@@ -1,0 +1,166 @@
+// The runs of the program in the page, one after another: a run started
+// with what a link types, its console's events passed on to the page's
+// parts, the replies given when the program waits, the focus moved to the
+// reply field at the first question, and the end of the run told and shown,
+// after which a link opened meanwhile starts the next. It touches no page
+// itself: the parts it is given do, and Node's tests give it others.
+
+import { page_console } from './page_console.mjs';
+import { replies } from './replies.mjs';
+import { run_to_end } from './run_outcome.mjs';
+import { step_recorder } from './step_recording.mjs';
+import { refusal_note } from './step_wording.mjs';
+
+// Of a run, the cycles kept for the step view.
+const cycles_kept = 1000;
+
+export class run_lifecycle {
+  // `parts`, the page's, which this drives:
+  //   program           a promise of the compiled program
+  //   transcript        keep_as_earlier_run(status), show(text)
+  //   reader            what a screen reader is told (announcer.mjs)
+  //   steps             the step view: start(recorder), stop(error)
+  //   frame             request(), run_now(): the page's frame work
+  //   follower          ask(), after_frame(): following the output
+  //   page              show_controls(running), clear_reply(), show_refusal(note) (null
+  //                     hides it), status(), focus_field(), focus_status(), focus_nowhere()
+  // `options`: the console's (see page_console.mjs).
+  constructor(parts, options) {
+    Object.assign(this, parts);
+    this.options = options;
+    this.run = null; // the run going on
+    this.shown_replies = null; // the replies of the run shown, going on or ended
+    this.link = null; // the replies of a link, for the next run
+  }
+
+  // Replies of a link to type in the next run, or null.
+  play_next(lines) {
+    this.link = lines;
+  }
+
+  // A link opened while the page is open: the run going on ends, as at the
+  // end of its input, and the next plays the link; with none, it starts.
+  play_now(lines) {
+    this.link = lines;
+    if (this.run === null)
+      this.start();
+    else
+      this.run.console.input.end();
+  }
+
+  // Whether the program waits for input, or no run goes on.
+  get settled() {
+    return this.run === null || this.run.console.is_waiting;
+  }
+
+  // At a frame: the first frame at which the program waits names the reply
+  // field and tells what it printed.
+  at_frame() {
+    const run = this.run;
+    if (run === null || !run.console.is_waiting || run.told)
+      return;
+    run.told = true;
+    this.reader.name_field();
+    // At the first wait the focus moves to the field, which reads the
+    // prompt, unless the reader has put it somewhere (keys typed before
+    // went to the field already).
+    const focus = run.first_wait && this.page.focus_nowhere();
+    run.first_wait = false;
+    if (focus)
+      this.page.focus_field();
+    this.reader.tell_wait(focus);
+  }
+
+  // Typed text, for the program when it waits.
+  type(text) {
+    this.run?.replies.add({ text });
+  }
+
+  // The end of input, after what is typed before it.
+  end() {
+    this.run?.replies.add({ end: true });
+  }
+
+  // Starts a run, and resolves once it has ended.
+  async start() {
+    const { transcript, reader, page } = this;
+    transcript.keep_as_earlier_run(page.status());
+    reader.tell_status('');
+    reader.start();
+    page.show_controls(true);
+    page.clear_reply();
+    page.show_refusal(null);
+    // A reply the program refused is said next to the reply field and told
+    // with the next prompt; gone once the next reply is given.
+    const recorder = new step_recorder({ keep: cycles_kept, on_refused: (what) => {
+      const note = refusal_note(what);
+      page.show_refusal(note);
+      reader.note(note);
+    } });
+    const run = { console: null, told: false, first_wait: true, replies: null };
+    run.console = new page_console(this.events(run), this.options);
+    run.replies = new replies((reply) => this.give(run, reply)); // only while `run` goes on
+    for (const line of this.link ?? [])
+      run.replies.add({ text: line });
+    this.link = null;
+    this.run = run;
+    this.shown_replies = run.replies;
+    this.steps.start(recorder);
+    this.follower.ask();
+    this.frame.request();
+    const imports = { raddoppio: run.console.step_imports(recorder,
+                                                          (error) => this.steps.stop(error)) };
+    const { status, detail } = await run_to_end(this.program, run.console, imports);
+    if (detail !== '')
+      transcript.show(`\n${detail}\n`);
+    this.run = null;
+    this.frame.run_now(); // the last output, before the status that follows it
+    reader.tell_end();
+    page.show_controls(false);
+    // The focus goes to the status, where a key pressed once too often does
+    // nothing; the control that starts a new run comes next. It goes there
+    // while the status is empty, so that a screen reader says the status
+    // once, as the live region it is, and not once more for the focus.
+    page.focus_status();
+    reader.tell_status(status);
+    this.follower.after_frame();
+    if (this.link !== null)
+      await this.start();
+  }
+
+  // What the console of `run` tells the page.
+  events(run) {
+    return {
+      output: (text) => {
+        this.reader.heard(text);
+        this.transcript.show(text);
+        this.frame.request();
+      },
+      waiting: () => {
+        if (run.replies.program_waits())
+          return; // a reply held goes at once
+        run.told = false;
+        this.frame.request();
+      },
+      took_input: () => {
+        this.reader.took_input();
+      },
+    };
+  }
+
+  // Gives the program of `run` a reply (see replies.mjs): a line is echoed
+  // where it is typed, then read; the transcript shows its end again, as a
+  // terminal does on input.
+  give(run, { text, end }) {
+    this.follower.ask();
+    if (end) {
+      run.console.input.end();
+      return;
+    }
+    this.reader.typed();
+    this.page.show_refusal(null);
+    this.transcript.show(text);
+    this.frame.request();
+    run.console.input.push(text);
+  }
+}
