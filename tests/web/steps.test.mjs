@@ -13,7 +13,9 @@ import { describe, it } from 'node:test';
 
 import { browser_session, on_page, until } from './support/dialogue.mjs';
 import { engine_names, launch } from './support/engines.mjs';
-import { screenshots } from './support/paths.mjs';
+import { page_around } from './support/fixture_pages.mjs';
+import { accented_program_file, screenshots } from './support/paths.mjs';
+import { start_server } from './support/server.mjs';
 import { plan, prompts } from './support/transcripts.mjs';
 
 const axe_source = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'),
@@ -341,6 +343,30 @@ for (const engine of engine_names) {
         await page.screenshot(join(screenshots, `steps-${engine}-wrapped.png`));
       });
     });
+
+    it('shows the cycles of a program that prints words that are not ASCII before its prompts',
+       async () => {
+         const server = await start_server(page_around(accented_program_file, 'accented'));
+         try {
+           await on_page(session.browser, `${server.origin}/raddoppio.html`, async (page) => {
+             const b_prompt = `Perché è così? Già: ${prompts.B}`;
+             await until(page, waits_after, b_prompt, 'the first prompt');
+             for (const [reply, next] of [['abc', b_prompt], ['1', prompts.K], ['4', prompts.C]]) {
+               await page.type(`${reply}\n`);
+               await until(page, waits_after, `${reply}\n${next}`, `the prompt after ${reply}`);
+             }
+             await open_steps(page);
+             const view = await page.evaluate(shown);
+             assert.ok(view.steps.length === 10 && view.title === 'Ciclo 1: B = 1, K = 4',
+                       JSON.stringify(view));
+             assert.equal(view.steps[0], 'Risposta rifiutata: «abc» non è un numero intero, ' +
+                                         'la domanda su B si ripete.');
+             assert.deepEqual(view.cycles, [['1', '1', '4', '8', '14']]);
+           });
+         } finally {
+           await server.close();
+         }
+       });
 
     it('keeps the last 1,000 cycles of a long paste, and says which', async () => {
       await on_page(session.browser, page_url(), async (page) => {

@@ -22,18 +22,24 @@ function run(tool, args) {
 
 const built = new Map();
 
+// The page around `program`, a WASI program instrumented as the page's is,
+// written as NAME.html; returns its path.
+export function page_around(program, name) {
+  const page = join(scratch, `${name}.html`);
+  run('node', [join(project, 'src/web/build/build_page.mjs'), 'esbuild', program, '0', page]);
+  return page;
+}
+
 // The page around tests/web/fixtures/NAME.wat; returns its path.
 export function fixture_page(name) {
   if (built.has(name))
     return built.get(name);
   const plain = join(scratch, `${name}.wasm`);
   const instrumented = join(scratch, `${name}-async.wasm`);
-  const page = join(scratch, `${name}.html`);
   run('wat2wasm', [join(project, 'tests/web/fixtures', `${name}.wat`), '-o', plain]);
   run('wasm-opt', [plain, '--asyncify', '--pass-arg=asyncify-imports@' +
                    'wasi_snapshot_preview1.fd_read,wasi_snapshot_preview1.poll_oneoff',
                    '-o', instrumented]);
-  run('node', [join(project, 'src/web/build/build_page.mjs'), 'esbuild', instrumented, '0', page]);
-  built.set(name, page);
-  return page;
+  built.set(name, page_around(instrumented, name));
+  return built.get(name);
 }
