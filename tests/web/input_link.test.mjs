@@ -1,13 +1,9 @@
-// What a teacher hands out, in its pure parts: the link that plays replies
-// (read and made), replies held until the program waits, and the transcript
-// as a text file.
+// input_link.mjs: the link that plays replies, read and made.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
 import { link_bytes, link_messages, make_input_link, read_input_link }
   from '../../src/web/input_link.mjs';
-import { replies } from '../../src/web/replies.mjs';
-import { file_name, transcript_text } from '../../src/web/transcript_text.mjs';
 
 describe('read_input_link', () => {
   it('reads the replies of #input=, a line at a time, each with its line end', () => {
@@ -88,93 +84,5 @@ describe('make_input_link', () => {
                      { link: `file:///r.html#input=${'x'.repeat(link_bytes)}` });
     assert.deepEqual(make_input_link('file:///r.html', 'é'.repeat(link_bytes / 2 + 1)),
                      { error: link_messages.too_long_to_make });
-  });
-});
-
-describe('replies', () => {
-  // Replies given to a program, noted in order.
-  function recorder() {
-    const given = [];
-    return { given, held: new replies((reply) => given.push(reply)) };
-  }
-
-  it('holds what comes before the program waits, and gives one at each wait', () => {
-    const { given, held } = recorder();
-    held.add({ text: '1\n' });
-    held.add({ text: '4\n' });
-    assert.deepEqual(given, [], 'given before the first prompt');
-    assert.equal(held.program_waits(), true);
-    assert.deepEqual(given, [{ text: '1\n' }]);
-    held.add({ end: true }); // typed while the program runs: after what is held
-    assert.equal(held.holding, 2);
-    assert.equal(held.program_waits(), true);
-    assert.equal(held.program_waits(), true);
-    assert.deepEqual(given, [{ text: '1\n' }, { text: '4\n' }, { end: true }]);
-    assert.equal(held.program_waits(), false, 'nothing left to give');
-  });
-
-  it('gives a reply at once while the program waits, and holds the next', () => {
-    const { given, held } = recorder();
-    assert.equal(held.program_waits(), false);
-    held.add({ text: '1\n' });
-    held.add({ text: '4\n' }); // before the program has waited again
-    assert.deepEqual(given, [{ text: '1\n' }]);
-    assert.equal(held.program_waits(), true);
-    assert.equal(held.program_waits(), false);
-    held.add({ text: '0\n' });
-    assert.deepEqual(given.map((reply) => reply.text), ['1\n', '4\n', '0\n']);
-    assert.equal(held.holding, 0);
-  });
-
-  it('keeps the text of the replies for a link, up to what a link carries', () => {
-    const { held } = recorder();
-    held.add({ text: '3 5\n' });
-    held.add({ end: true });
-    held.add({ text: '4' });
-    assert.deepEqual([held.text, held.beyond_link], ['3 5\n4', false]);
-    held.add({ text: 'x'.repeat(link_bytes) });
-    assert.deepEqual([held.text, held.beyond_link], ['', true]);
-    held.add({ text: '1\n' });
-    assert.deepEqual([held.text, held.beyond_link], ['', true], 'for good');
-    const at_bound = recorder().held;
-    at_bound.add({ text: 'x'.repeat(link_bytes - 1) });
-    at_bound.add({ text: '\n' });
-    assert.deepEqual([at_bound.text.length, at_bound.beyond_link], [link_bytes, false]);
-  });
-
-  it('holds a reply that comes after the last one held was given, until the next wait', () => {
-    const { given, held } = recorder();
-    held.add({ text: '1\n' });
-    held.add({ text: '4\n' });
-    held.program_waits();
-    held.program_waits();
-    held.add({ text: '0\n' });
-    assert.deepEqual(given.map((reply) => reply.text), ['1\n', '4\n']);
-    assert.equal(held.program_waits(), true);
-    assert.deepEqual(given.map((reply) => reply.text), ['1\n', '4\n', '0\n']);
-  });
-});
-
-describe('transcript_text', () => {
-  it('is what is shown: earlier runs closed by their lines, a blank line between', () => {
-    const cases = [
-      // note, runs -> text
-      ['', [{ text: 'B: 1\nK: ', closing: '' }], 'B: 1\nK: \n'],
-      ['', [{ text: 'a\n', closing: 'stato 0' }, { text: 'b', closing: '' }],
-       'a\nstato 0\n\nb\n'],
-      ['', [{ text: 'a', closing: 'stato 0' }, { text: 'b\n', closing: 'stato 1' }],
-       'a\nstato 0\n\nb\nstato 1\n'],
-      ['Righe tolte.', [{ text: 'a\n', closing: 'stato 0' }, { text: '', closing: '' }],
-       'Righe tolte.\na\nstato 0\n'],
-      ['', [{ text: 'x\r\ny\rz', closing: '' }], 'x\ny\nz\n'],
-      ['', [{ text: '', closing: '' }], ''],
-    ];
-    for (const [note, runs, text] of cases)
-      assert.equal(transcript_text(note, runs), text, JSON.stringify(runs));
-  });
-
-  it('names the file after the day, in the local calendar', () => {
-    assert.equal(file_name(new Date(2026, 11, 15, 23, 59)), 'raddoppio-2026-12-15.txt');
-    assert.equal(file_name(new Date(2027, 0, 5, 0, 0)), 'raddoppio-2027-01-05.txt');
   });
 });
