@@ -22,7 +22,10 @@ export class page_console {
     this.is_waiting = false;
     this.slice_start = performance.now();
     this.bytes_read = 0; // of standard input, taken by the program
-    this.step_input = null; // the step recorder's, once step_imports() gave it
+    this.memory = null; // the module's, once attached
+    this.steps = null; // what the steps go to, once step_imports() named it
+    this.steps_failed = null;
+    this.step_log = null; // where the program's log of steps is in its memory
   }
 
   write(fd, bytes) {
@@ -32,6 +35,7 @@ export class page_console {
   pause() {
     if (performance.now() - this.slice_start < this.slice_ms)
       return null;
+    this.read_steps();
     return after_next_frame().then(() => {
       this.slice_start = performance.now();
     });
@@ -40,55 +44,70 @@ export class page_console {
   input_awaited() {
     if (this.is_waiting)
       return;
+    this.read_steps();
     this.is_waiting = true;
     this.page.waiting();
   }
 
   input_taken(bytes) {
+    this.read_steps();
     this.bytes_read += bytes.length;
     if (this.is_waiting) { // a wait is not the program's running time
       this.is_waiting = false;
       this.slice_start = performance.now();
     }
     this.page.took_input(bytes);
-    this.step_input?.(bytes);
+    if (this.steps !== null) {
+      try {
+        this.steps.input(bytes);
+      } catch (error) {
+        this.steps = null;
+        this.steps_failed(error);
+      }
+    }
+  }
+
+  // The module's memory, where the program keeps the log of its steps.
+  attach(memory) {
+    this.memory = memory;
   }
 
   // The functions the program imports to tell of its steps (module
-  // "raddoppio"), passed on to `steps` in the order the program calls them,
-  // with the input it takes (see step_recording.mjs). The program tells
-  // where a reply ended by the input it has read and not yet consumed; the
-  // console, which counts the bytes it gave, makes that a position. Nothing
-  // `steps` does can end the run: once it throws, the steps go nowhere and
+  // "raddoppio"): where the log of the steps is in its memory, as it starts,
+  // and that the log is full. The steps logged are passed on to
+  // `steps.told()` (see step_recording.mjs) whenever the console reads the
+  // log: as the program takes input (before it is counted, so that where a
+  // reply ended can be told from the input the program has read and not
+  // consumed), as it waits for input, as it lets the page draw, when the
+  // log is full, and when the run has ended (read_steps()). Nothing `steps`
+  // does can end the run: once it throws, the steps go nowhere and
   // `failed(error)` is told, once.
   step_imports(steps, failed) {
-    let working = true;
-    const stop = (error) => {
-      working = false;
-      this.step_input = null;
-      failed(error);
-    };
-    const input_at = (pending) => this.bytes_read - (pending >>> 0);
-    // Each import in a function of its own, without a spread of its
-    // arguments: they are called a dozen times a cycle.
-    const guarded = (tell) => (first, second, third) => {
-      if (!working)
-        return;
-      try {
-        tell(first, second, third);
-      } catch (error) {
-        stop(error);
-      }
-    };
-    this.step_input = guarded((bytes) => steps.input(bytes));
+    this.steps = steps;
+    this.steps_failed = failed;
     return {
-      asking: guarded((asked) => steps.asking(asked)),
-      reply_stored: guarded((cell, value, pending) =>
-        steps.reply_stored(cell >>> 0, value, input_at(pending))),
-      reply_refused: guarded((pending) => steps.reply_refused(input_at(pending))),
-      set: guarded((cell, value) => steps.set(cell >>> 0, value)),
-      doubled: guarded((cell, before, after) => steps.doubled(cell >>> 0, before, after)),
-      printed: guarded((instruction, value) => steps.printed(instruction, value)),
+      log: (address) => {
+        this.step_log = address >>> 0;
+      },
+      full: () => this.read_steps(),
     };
+  }
+
+  // Passes the steps logged since the last read on to the step recorder, and
+  // empties the log.
+  read_steps() {
+    if (this.step_log === null || this.steps === null)
+      return;
+    const count = new Int32Array(this.memory.buffer, this.step_log, 1);
+    if (count[0] === 0)
+      return;
+    try {
+      this.steps.told(new Int32Array(this.memory.buffer, this.step_log + 4, count[0] * 5),
+                      this.bytes_read);
+    } catch (error) {
+      this.steps = null;
+      this.steps_failed(error);
+    }
+    count[0] = 0;
   }
 }

@@ -111,6 +111,7 @@ export class run_lifecycle {
     const imports = { raddoppio: run.console.step_imports(recorder,
                                                           (error) => this.steps.stop(error)) };
     const { status, detail } = await run_to_end(this.program, run.console, imports);
+    run.console.read_steps(); // those logged since the program last read or waited
     if (detail !== '')
       transcript.show(`\n${detail}\n`);
     this.run = null;

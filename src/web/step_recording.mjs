@@ -21,23 +21,22 @@ function is_space(byte) {
 }
 
 // A cycle's slot in the ring: a header, then its steps, five numbers each:
-// kind, and four that depend on it (see cycle_ring.cycle()).
-const header = Object.freeze({
-  number: 0, // from 1 in the run
-  step_count: 1, // steps kept
-  left_out: 2, // steps told and not kept: refusals past the room left for the rest
-  finished: 3, // 1 once both results are printed
-  updates: 4, // steps told, from the cycle's start
-  sets: 5, // times B was set: the instruction under way is one less
-  size: 6,
-});
+// kind, and four that depend on it (see cycle_ring.cycle()). The header's
+// fields, by where they are in it:
+const cycle_number = 0; // from 1 in the run
+const step_count = 1; // steps kept
+const left_out = 2; // steps told and not kept: refusals past the room left for the rest
+const finished = 3; // 1 once both results are printed
+const updates = 4; // steps told, from the cycle's start
+const sets = 5; // times B was set: the instruction under way is one less
+const header_size = 6;
 const step_size = 5;
 // Steps kept of a cycle: the ten of a cycle as the program makes it, and
 // refusals in the room that is left; a refusal that would take the room of
 // the steps to come is counted, not kept.
 const steps_kept = 32;
 const steps_of_a_cycle = 10;
-const slot_size = header.size + steps_kept * step_size;
+const slot_size = header_size + steps_kept * step_size;
 
 // The last cycles of a run, each in a slot of a ring of numbers, so that a
 // run of any length makes no object per cycle.
@@ -58,22 +57,27 @@ class cycle_ring {
   }
 
   // Begins a cycle; returns where its slot starts. The slot's refusals'
-  // texts go with the cycle that held it.
+  // texts go with the cycle that held it. Its steps are not cleared: only
+  // those it counts are read.
   begin() {
     const number = ++this.count;
-    const at = this.at(number);
-    this.forget_texts(at);
-    this.slots.fill(0, at, at + slot_size);
-    this.slots[at + header.number] = number;
+    const at = ((number - 1) % this.size) * slot_size;
+    if (this.texts.size > 0)
+      this.forget_texts(at);
+    const slots = this.slots;
+    slots[at + cycle_number] = number;
+    slots[at + step_count] = 0;
+    slots[at + left_out] = 0;
+    slots[at + finished] = 0;
+    slots[at + updates] = 0;
+    slots[at + sets] = 0;
     return at;
   }
 
   forget_texts(at) {
     const slots = this.slots;
-    if (slots[at + header.number] === 0)
-      return;
-    for (let i = 0; i < slots[at + header.step_count]; ++i) {
-      const step = at + header.size + i * step_size;
+    for (let i = 0; i < slots[at + step_count]; ++i) {
+      const step = at + header_size + i * step_size;
       if (slots[step] === step_kind.refused)
         this.texts.delete(slots[step + 2]);
     }
@@ -83,20 +87,20 @@ class cycle_ring {
   // room is left.
   add(at, kind, first, second, third, fourth) {
     const slots = this.slots;
-    ++slots[at + header.updates];
-    const count = slots[at + header.step_count];
+    ++slots[at + updates];
+    const count = slots[at + step_count];
     const room = kind === step_kind.refused ? steps_kept - steps_of_a_cycle : steps_kept;
     if (count >= room) {
-      ++slots[at + header.left_out];
+      ++slots[at + left_out];
       return false;
     }
-    const step = at + header.size + count * step_size;
+    const step = at + header_size + count * step_size;
     slots[step] = kind;
     slots[step + 1] = first;
     slots[step + 2] = second;
     slots[step + 3] = third;
     slots[step + 4] = fourth;
-    slots[at + header.step_count] = count + 1;
+    slots[at + step_count] = count + 1;
     return true;
   }
 
@@ -110,11 +114,11 @@ class cycle_ring {
     const cycle = {
       number, b: null, b_cell: null, k: null, k_cell: null, reply: null, reply_cell: null,
       results: [null, null], calls: [[], []], steps: [],
-      left_out: slots[at + header.left_out], finished: slots[at + header.finished] === 1,
-      updates: slots[at + header.updates],
+      left_out: slots[at + left_out], finished: slots[at + finished] === 1,
+      updates: slots[at + updates],
     };
-    for (let i = 0; i < slots[at + header.step_count]; ++i) {
-      const step = read_step(slots, at + header.size + i * step_size, cycle, this.texts);
+    for (let i = 0; i < slots[at + step_count]; ++i) {
+      const step = read_step(slots, at + header_size + i * step_size, cycle, this.texts);
       cycle.steps.push(step);
     }
     return cycle;
@@ -200,7 +204,7 @@ export class step_recorder {
   // The number of the last cycle whose results are both printed, or 0.
   last_finished() {
     for (let number = this.count; this.ring.at(number) >= 0; --number) {
-      if (this.ring.slots[this.ring.at(number) + header.finished] === 1)
+      if (this.ring.slots[this.ring.at(number) + finished] === 1)
         return number;
     }
     return 0;
@@ -214,7 +218,39 @@ export class step_recorder {
     this.taken += bytes.length;
   }
 
-  // What the program tells, in the order it tells it (see page_console.mjs).
+  // The steps the program logged, in the order it made them: `steps`
+  // holds five numbers for each, its kind (as the program numbers them)
+  // and four that depend on it; `input_read` is how many bytes of input the
+  // program had taken when it made them, from which where a reply ended is
+  // told by the bytes it had not consumed.
+  told(steps, input_read) {
+    for (let i = 0; i < steps.length; i += 5) {
+      switch (steps[i]) {
+      case 1:
+        this.asking(steps[i + 1]);
+        break;
+      case 2:
+        this.reply_stored(steps[i + 1] >>> 0, steps[i + 2], input_read - (steps[i + 3] >>> 0));
+        break;
+      case 3:
+        this.reply_refused(input_read - (steps[i + 1] >>> 0));
+        break;
+      case 4:
+        this.set(steps[i + 1] >>> 0, steps[i + 2]);
+        break;
+      case 5:
+        this.doubled(steps[i + 1] >>> 0, steps[i + 2], steps[i + 3]);
+        break;
+      case 6:
+        this.printed(steps[i + 1], steps[i + 2]);
+        break;
+      default:
+        ++this.changes; // a kind this page does not know
+      }
+    }
+  }
+
+  // Each step the program tells (see told()).
   asking(asked) {
     this.asked = asked;
     if (asked === question.B)
@@ -239,7 +275,7 @@ export class step_recorder {
     const at = this.current;
     if (at < 0)
       return;
-    const instruction = Math.min(1, this.ring.slots[at + header.sets]++);
+    const instruction = Math.min(1, this.ring.slots[at + sets]++);
     this.add(step_kind.set, instruction, cell, value, 0);
   }
 
@@ -247,7 +283,7 @@ export class step_recorder {
     const at = this.current;
     if (at < 0)
       return;
-    const instruction = Math.max(0, Math.min(1, this.ring.slots[at + header.sets] - 1));
+    const instruction = Math.max(0, Math.min(1, this.ring.slots[at + sets] - 1));
     this.add(step_kind.call, instruction, cell, before, after);
   }
 
@@ -257,7 +293,7 @@ export class step_recorder {
       return;
     this.add(step_kind.result, index, value, 0, 0);
     if (index === 1)
-      this.ring.slots[this.current + header.finished] = 1;
+      this.ring.slots[this.current + finished] = 1;
   }
 
   // A step of the cycle under way; one told before any cycle began has

@@ -34,6 +34,8 @@
 //                waits for standard input (perhaps with clocks)
 //   input_taken(bytes)  told each time the program has taken input: the
 //                bytes that take() gave
+//   attach(memory)      if the console has it: told of the module's memory
+//                (a WebAssembly.Memory) before the module runs
 
 const errno = Object.freeze({ success: 0, badf: 8, fault: 21, inval: 28 });
 
@@ -140,6 +142,7 @@ class wasi_host {
   async run(instance) {
     this.instance = instance;
     this.memory = instance.exports.memory;
+    this.console.attach?.(this.memory);
     const exports = instance.exports;
     // The unwound stack goes in a page of its own, after the program's
     // memory, which the program never grows into: it allocates nothing.

@@ -100,55 +100,65 @@ describe('page_console', () => {
     assert.notEqual(console.pause(), null, 'taking input without a wait began a new turn');
   });
 
-  it('passes each step on as the program tells it, a reply placed by the input taken less held back',
+  it('reads the program\'s log of steps when it takes input, waits, pauses, and when asked',
      () => {
-       const steps = [];
-       const console = new page_console(noting_page(), { read_size: 16, slice_ms: 8 });
+       const read = [];
+       const console = new page_console(noting_page(), { read_size: 16, slice_ms: 0 });
+       const memory = new WebAssembly.Memory({ initial: 1 });
+       console.attach(memory);
+       const words = new Int32Array(memory.buffer);
+       const log = 64; // where the program keeps it: its count, then five numbers a step
        const calls = console.step_imports({
-         input: (bytes) => steps.push(['input', bytes.length]),
-         asking: (...args) => steps.push(['asking', ...args]),
-         reply_stored: (...args) => steps.push(['stored', ...args]),
-         reply_refused: (...args) => steps.push(['refused', ...args]),
-         set: (...args) => steps.push(['set', ...args]),
-         doubled: (...args) => steps.push(['doubled', ...args]),
-         printed: (...args) => steps.push(['printed', ...args]),
+         told: (steps, input_read) => read.push([...steps].join(' ') + ` at ${input_read}`),
+         input: (bytes) => read.push(`input ${bytes.length}`),
        }, () => assert.fail('no step failed'));
-       console.write(1, encoder.encode('abcde'));
+       // Steps logged before the log's place is told are not read.
+       words[log / 4] = 1;
+       console.read_steps();
+       calls.log(log);
+       const logged = (...steps) => {
+         steps.forEach((step, i) => words.set(step, log / 4 + 1 + i * 5));
+         words[log / 4] = steps.length;
+       };
+       logged([1, 0, 0, 0, 0], [2, 16, 3, 1, 0]);
        console.input_taken(encoder.encode('12 x\n'));
-       calls.asking(1);
-       calls.reply_stored(-8, 12, 3);
-       calls.reply_refused(1);
-       calls.set(-16, 3);
-       calls.doubled(-16, 3, 6);
-       calls.printed(2, -7);
-       assert.deepEqual(steps, [['input', 5], ['asking', 1], ['stored', 2 ** 32 - 8, 12, 2],
-                                ['refused', 4], ['set', 2 ** 32 - 16, 3],
-                                ['doubled', 2 ** 32 - 16, 3, 6], ['printed', 2, -7]]);
-       // What is held back is unsigned, as the program passes it.
-       calls.reply_refused(-1);
-       assert.deepEqual(steps.at(-1), ['refused', 5 - (2 ** 32 - 1)]);
+       logged([3, 2, 0, 0, 0]);
+       console.input_awaited();
+       console.input_awaited(); // the same wait: nothing logged since
+       logged([6, 2, -7, 0, 0]);
+       assert.notEqual(console.pause(), null);
+       logged([5, 16, 3, 6, 0]);
+       calls.full();
+       logged([4, 16, 3, 0, 0]);
+       console.read_steps();
+       console.read_steps();
+       assert.deepEqual(read, ['1 0 0 0 0 2 16 3 1 0 at 0', 'input 5', '3 2 0 0 0 at 5',
+                               '6 2 -7 0 0 at 5', '5 16 3 6 0 at 5', '4 16 3 0 0 at 5']);
+       assert.equal(words[log / 4], 0, 'the log emptied');
      });
 
   it('goes on when the steps fail: told once, and no step passed on after', () => {
     const passed = [];
     const failures = [];
     const console = new page_console(noting_page(), { read_size: 16, slice_ms: 8 });
+    const memory = new WebAssembly.Memory({ initial: 1 });
+    console.attach(memory);
+    const words = new Int32Array(memory.buffer);
     const failing = new Error('the view failed');
     const calls = console.step_imports({
-      input: () => passed.push('input'),
-      asking: () => passed.push('asking'),
-      reply_stored: () => {
+      told: () => {
         throw failing;
       },
-      doubled: () => passed.push('doubled'),
+      input: () => passed.push('input'),
     }, (error) => failures.push(error));
+    calls.log(0);
     console.input_taken(encoder.encode('1\n'));
-    calls.asking(0);
-    assert.doesNotThrow(() => calls.reply_stored(8, 1, 0));
-    calls.doubled(8, 1, 2);
-    calls.reply_stored(8, 1, 0);
+    words.set([1, 1, 0, 0, 0, 0]);
+    assert.doesNotThrow(() => calls.full());
+    words.set([1, 1, 0, 0, 0, 0]);
     console.input_taken(encoder.encode('4\n'));
-    assert.deepEqual(passed, ['input', 'asking']);
+    console.read_steps();
+    assert.deepEqual(passed, ['input']);
     assert.deepEqual(failures, [failing]);
   });
 });

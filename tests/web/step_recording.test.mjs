@@ -37,6 +37,7 @@ async function run(replies, { keep, read_size = 4096, module = program } = {}) {
   const failed = (error) => assert.fail(`the recording failed: ${error.stack}`);
   const status = await run_wasi_program(module, console,
                                         { raddoppio: console.step_imports(recorder, failed) });
+  console.read_steps();
   assert.equal(status, 0);
   return { recorder, refusals, output };
 }
