@@ -9,8 +9,10 @@
 // The questions, as the program numbers them.
 export const question = Object.freeze({ B: 0, K: 1, go_on: 2 });
 
-// The kinds of step a cycle holds.
-export const step_kind = Object.freeze({ refused: 1, reply: 2, set: 3, call: 4, result: 5 });
+// The kinds of step, as the program numbers them: asking is not kept, the
+// others are the kinds of step a cycle holds.
+const asking = 1;
+export const step_kind = Object.freeze({ reply: 2, refused: 3, set: 4, call: 5, result: 6 });
 
 // Of a refused reply, the bytes kept to show it.
 const refused_bytes = 48;
@@ -222,87 +224,90 @@ export class step_recorder {
   // holds five numbers for each, its kind (as the program numbers them)
   // and four that depend on it; `input_read` is how many bytes of input the
   // program had taken when it made them, from which where a reply ended is
-  // told by the bytes it had not consumed.
+  // told by the bytes it had not consumed. A step told before any cycle
+  // began has none to go in, and is not kept. This runs a dozen times a
+  // cycle, so it writes each step into its cycle's slot itself.
   told(steps, input_read) {
+    const ring = this.ring;
+    const slots = ring.slots;
+    this.changes += steps.length / 5;
     for (let i = 0; i < steps.length; i += 5) {
-      switch (steps[i]) {
-      case 1:
-        this.asking(steps[i + 1]);
-        break;
-      case 2:
-        this.reply_stored(steps[i + 1] >>> 0, steps[i + 2], input_read - (steps[i + 3] >>> 0));
-        break;
-      case 3:
-        this.reply_refused(input_read - (steps[i + 1] >>> 0));
-        break;
-      case 4:
-        this.set(steps[i + 1] >>> 0, steps[i + 2]);
-        break;
-      case 5:
-        this.doubled(steps[i + 1] >>> 0, steps[i + 2], steps[i + 3]);
-        break;
-      case 6:
-        this.printed(steps[i + 1], steps[i + 2]);
-        break;
-      default:
-        ++this.changes; // a kind this page does not know
+      const kind = steps[i];
+      if (kind === asking) {
+        this.asked = steps[i + 1];
+        if (this.asked === question.B)
+          this.current = ring.begin();
+        continue;
       }
+      const at = this.current;
+      if (at < 0)
+        continue;
+      let first = steps[i + 1];
+      let second = steps[i + 2];
+      let third = steps[i + 3];
+      if (kind === step_kind.reply) {
+        this.reply_ended(input_read - (third >>> 0));
+        third = second;
+        second = first;
+        first = this.asked;
+      } else if (kind === step_kind.set) {
+        // The instruction that B is set for: the first, then the second.
+        third = second;
+        second = first;
+        first = Math.min(1, slots[at + sets]++);
+      } else if (kind === step_kind.call) {
+        ring.add(at, kind, Math.max(0, Math.min(1, slots[at + sets] - 1)), first, second, third);
+        continue;
+      } else if (kind === step_kind.result) {
+        if (first !== 1 && first !== 2)
+          continue;
+        --first;
+        third = 0;
+        if (first === 1)
+          slots[at + finished] = 1;
+      } else if (kind === step_kind.refused) {
+        this.refused(at, input_read - (first >>> 0));
+        continue;
+      } else {
+        continue; // a kind this page does not know
+      }
+      ring.add(at, kind, first, second, third, 0);
     }
   }
 
-  // Each step the program tells (see told()).
-  asking(asked) {
-    this.asked = asked;
-    if (asked === question.B)
-      this.current = this.ring.begin();
-    ++this.changes;
-  }
-
-  reply_stored(cell, value, input_at) {
-    this.reply_ended(input_at);
-    this.add(step_kind.reply, this.asked, cell, value, 0);
-  }
-
-  reply_refused(input_at) {
+  // A reply refused, in the cycle at `at`, that ended at input position
+  // `input_at`.
+  refused(at, input_at) {
     const refusal = { question: this.asked, ...this.reply_text(input_at) };
     const number = this.ring.refusals++;
-    if (this.add(step_kind.refused, this.asked, number, 0, 0))
+    if (this.ring.add(at, step_kind.refused, this.asked, number, 0, 0))
       this.ring.texts.set(number, { text: refusal.text, cut: refusal.cut });
     this.on_refused(refusal);
   }
 
+  // Each step as the program tells it, one at a time (see told()).
+  asking(asked) {
+    this.told([asking, asked, 0, 0, 0], this.taken);
+  }
+
+  reply_stored(cell, value, input_at) {
+    this.told([step_kind.reply, cell, value, this.taken - input_at, 0], this.taken);
+  }
+
+  reply_refused(input_at) {
+    this.told([step_kind.refused, this.taken - input_at, 0, 0, 0], this.taken);
+  }
+
   set(cell, value) {
-    const at = this.current;
-    if (at < 0)
-      return;
-    const instruction = Math.min(1, this.ring.slots[at + sets]++);
-    this.add(step_kind.set, instruction, cell, value, 0);
+    this.told([step_kind.set, cell, value, 0, 0], this.taken);
   }
 
   doubled(cell, before, after) {
-    const at = this.current;
-    if (at < 0)
-      return;
-    const instruction = Math.max(0, Math.min(1, this.ring.slots[at + sets] - 1));
-    this.add(step_kind.call, instruction, cell, before, after);
+    this.told([step_kind.call, cell, before, after, 0], this.taken);
   }
 
   printed(instruction, value) {
-    const index = instruction - 1;
-    if (this.current < 0 || (index !== 0 && index !== 1))
-      return;
-    this.add(step_kind.result, index, value, 0, 0);
-    if (index === 1)
-      this.ring.slots[this.current + finished] = 1;
-  }
-
-  // A step of the cycle under way; one told before any cycle began has
-  // none to go in, and is not kept. Returns whether it was kept.
-  add(kind, first, second, third, fourth) {
-    ++this.changes;
-    if (this.current < 0)
-      return false;
-    return this.ring.add(this.current, kind, first, second, third, fourth);
+    this.told([step_kind.result, instruction, value, 0, 0], this.taken);
   }
 
   // Keeps, of `bytes` taken at input position `at`, what the reply being
