@@ -114,8 +114,11 @@ export class run_lifecycle {
     run.console.read_steps(); // those logged since the program last read or waited
     if (detail !== '')
       transcript.show(`\n${detail}\n`);
+    // The last output, before the status that follows it; the step view,
+    // which the run still going on keeps from drawing more than its count,
+    // at the frame after the status.
+    this.frame.run_now();
     this.run = null;
-    this.frame.run_now(); // the last output, before the status that follows it
     reader.tell_end();
     page.show_controls(false);
     // The focus goes to the status, where a key pressed once too often does
@@ -125,6 +128,7 @@ export class run_lifecycle {
     page.focus_status();
     reader.tell_status(status);
     this.follower.after_frame();
+    this.frame.request();
     if (this.link !== null)
       await this.start();
   }

@@ -12,6 +12,10 @@ import { cycle_view } from './cycle_view.mjs';
 import { cycles_table } from './cycles_table.mjs';
 import { count_label, stopped_note } from './step_wording.mjs';
 
+// How often, at most, the count after the summary changes while the
+// program runs.
+const count_interval_ms = 250;
+
 export class steps_view {
   // `elements`: the view's <details>, its summary's count, the paragraph
   // shown before any cycle, the note that tells that the view stopped, and
@@ -29,6 +33,7 @@ export class steps_view {
     this.shown = null; // the cycle shown, as it was read
     this.pinned = false; // a cycle chosen by the reader, kept when others come
     this.drawn_changes = -1; // the recorder's changes when the view was last drawn
+    this.counted_at = -Infinity; // when the count was last written
     this.stopped = false;
     this.opening = false; // opened since the last frame: the first step is told
     this.holding = false; // the summary kept in place until the frame after the opening
@@ -107,8 +112,13 @@ export class steps_view {
     if (this.recorder === null || this.stopped)
       return;
     this.guard(() => {
-      const begun = this.begun();
-      this.count_label.textContent = count_label(begun, this.recorder.last_finished());
+      // While the program runs, the count is written a few times a second:
+      // each write lays the page out again.
+      const now = performance.now();
+      if (settled || now - this.counted_at >= count_interval_ms) {
+        this.counted_at = now;
+        this.count_label.textContent = count_label(this.begun(), this.recorder.last_finished());
+      }
       if (!this.details.open || !(settled || this.opening) ||
           this.drawn_changes === this.recorder.changes)
         return;
