@@ -82,8 +82,7 @@ export class cycle_view {
   tell(with_cycle = false) {
     if (this.cycle === null)
       return;
-    const step = step_told(this.cycle, this.step);
-    this.tell_reader(with_cycle ? `${cycle_title(this.cycle)}. ${step}` : step);
+    this.tell_reader(step_told(this.cycle, this.step, with_cycle));
   }
 
   // Shows `cycle`, at step `step`.

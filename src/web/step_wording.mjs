@@ -225,9 +225,15 @@ export function position_text(index, count) {
     : `Passo ${index + 1} di ${count}`;
 }
 
-// What a screen reader is told of step `index` of `cycle`.
-export function step_told(cycle, index) {
-  return `${position_text(index, cycle.steps.length)}. ${step_speech(cycle, index)}`;
+// What a screen reader is told of step `index` of `cycle`; with the cycle
+// first, with `with_cycle`.
+export function step_told(cycle, index, with_cycle = false) {
+  const step = `${position_text(index, cycle.steps.length)}. ${step_speech(cycle, index)}`;
+  if (!with_cycle)
+    return step;
+  const value = (v) => (v === null ? 'non ancora letto' : spoken(v));
+  return `Ciclo ${cycle.number}${cycle.finished ? '' : ', in corso'}: B vale ${value(cycle.b)}, ` +
+         `K vale ${value(cycle.k)}. ${step}`;
 }
 
 // The caption of the cells at step `index` of `count`.

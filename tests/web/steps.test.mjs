@@ -171,8 +171,8 @@ for (const engine of engine_names) {
         // Opening tells the cycle and its first step.
         await until(page, () => document.getElementById('step-told').textContent !== '', null,
                     'the first step told');
-        assert.equal((await page.evaluate(shown)).told, 'Ciclo 1: B = 1, K = 4. Passo 1 di 9. ' +
-                     'Letta la risposta per B: number1 vale 1.');
+        assert.equal((await page.evaluate(shown)).told, 'Ciclo 1: B vale 1, K vale 4. Passo 1 ' +
+                     'di 9. Letta la risposta per B: number1 vale 1.');
         assert.equal(await page.evaluate(() => document.activeElement?.tagName), 'SUMMARY');
         const b_cell = (view) => view.cells[2].slice(2).join('');
         const seen = [];
@@ -306,7 +306,7 @@ for (const engine of engine_names) {
           'Risposta rifiutata: «2147483648» non è compreso tra −2147483648 e 2147483647, la ' +
           'domanda su K si ripete.',
           'Letta la risposta per K: number2 = 5.']);
-        assert.equal(view.told, `Ciclo 1: B = 3, K = 5. Passo 1 di 11. ${view.steps[0]}`);
+        assert.equal(view.told, `Ciclo 1: B vale 3, K vale 5. Passo 1 di 11. ${view.steps[0]}`);
         await page.evaluate(() => document.getElementById('steps').scrollIntoView());
         await page.screenshot(join(screenshots, `steps-${engine}-refused.png`));
         await page.evaluate(() => document.getElementById('reply').focus());
