@@ -20,6 +20,14 @@ function utf8_size(text) {
   return new TextEncoder().encode(text).length;
 }
 
+// The text with each lone surrogate (half of a pair, which a paste can
+// bring) made U+FFFD, as the encoder makes it: encodeURIComponent throws on
+// one. String.prototype.toWellFormed does the same, but only in browsers
+// newer than those the page supports.
+function well_formed(text) {
+  return new TextDecoder().decode(new TextEncoder().encode(text));
+}
+
 // What the fragment `hash` (as location.hash gives it, with its '#') asks
 // for: null for no replies (no fragment, another fragment, or `#input=`
 // alone); { lines }, each line of the text with its line end, the last one
@@ -47,7 +55,7 @@ export function read_input_link(hash) {
 // (its fragment, if any, replaced): { link }, or { error } beyond the bound.
 // The last line end is left out: the page gives the last line one.
 export function make_input_link(address, text) {
-  const replies = text.toWellFormed().replace(/\n$/, '');
+  const replies = well_formed(text).replace(/\n$/, '');
   if (utf8_size(replies) > link_bytes)
     return { error: link_messages.too_long_to_make };
   const page = address.replace(/#.*$/s, '');

@@ -238,7 +238,7 @@ struct non_blocking_case {
 std::string describe(const non_blocking_case& c)
 {
     return std::string{c.number == descriptor_number::low ? "low" : "high"} +
-           (c.signals ? "_with_signals" : "");
+           (c.signals ? "_signalled" : "");
 }
 
 void PrintTo(const non_blocking_case& c, std::ostream* os) { *os << describe(c); }
@@ -328,7 +328,7 @@ TEST_P(non_blocking, write_waits)
     EXPECT_TRUE(same_bytes(received, text));
 }
 
-TEST_P(non_blocking, write_to_a_full_pipe_waits)
+TEST_P(non_blocking, full_pipe_waits)
 {
     test_pipe pipe;
     if (!prepare(pipe.write_end))

@@ -85,4 +85,15 @@ describe('make_input_link', () => {
     assert.deepEqual(make_input_link('file:///r.html', 'é'.repeat(link_bytes / 2 + 1)),
                      { error: link_messages.too_long_to_make });
   });
+
+  it('makes a link in a browser older than String.prototype.toWellFormed', () => {
+    const { toWellFormed } = String.prototype;
+    delete String.prototype.toWellFormed;
+    try {
+      assert.deepEqual(make_input_link('file:///r.html', '\ud800\n'),
+                       { link: 'file:///r.html#input=%EF%BF%BD' });
+    } finally {
+      String.prototype.toWellFormed = toWellFormed;
+    }
+  });
 });

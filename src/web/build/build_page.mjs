@@ -14,6 +14,8 @@ import process from 'node:process';
 import { fileURLToPath } from 'node:url';
 import { constants, deflateRawSync } from 'node:zlib';
 
+import { browsers } from './browsers.mjs';
+
 const here = dirname(dirname(fileURLToPath(import.meta.url))); // the page's sources
 const [esbuild, program, version, output] = process.argv.slice(2);
 if (output === undefined) {
@@ -24,13 +26,16 @@ if (output === undefined) {
 
 // The bundle, one script whose modules each keep their own scope: a syntax
 // or scope error fails here, not in a browser. Run from this directory, so
-// that nothing in it depends on where the sources are.
+// that nothing in it depends on where the sources are. The script and the
+// style are written for the oldest browsers the page supports.
+const target = `--target=${browsers.join(',')}`;
 const script = execFileSync(esbuild, [
-  'page.mjs', '--bundle', '--format=esm', '--minify', '--target=es2020', '--charset=utf8',
+  'page.mjs', '--bundle', '--format=esm', '--minify', target, '--charset=utf8',
   '--legal-comments=none', '--log-level=warning',
 ], { cwd: here, encoding: 'utf8', maxBuffer: 16 << 20 }).trim();
 
-const style = execFileSync(esbuild, ['page.css', '--minify', '--charset=utf8', '--log-level=warning'],
+const style = execFileSync(esbuild, ['page.css', '--minify', target, '--charset=utf8',
+                                     '--log-level=warning'],
                            { cwd: here, encoding: 'utf8' }).trim();
 
 // Text that would end its element early (esbuild writes "<\/script" in

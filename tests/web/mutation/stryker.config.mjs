@@ -3,6 +3,11 @@
 // here are written). Each test file runs as a process of its own (the TAP
 // runner); a mutant runs only the files that reach it, the quick ones first,
 // until one fails.
+//
+// This file is the one list of the modules mutated and of their tests: a
+// module added, renamed or split goes here (and its listed survivors'
+// names in equivalent.txt), then tools/mutate runs again and its
+// incremental.json is committed.
 import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
@@ -24,7 +29,7 @@ export default {
   // tests, and tools/wasi-run, by which the host's tests run the program
   // through a pipe (the programs themselves are read from the wasi build).
   ignorePatterns: ['/*', '!/src', '/src/*', '!/src/web', '!/tests', '/tests/*', '!/tests/web',
-                   '/tests/web/node_modules', '!/tools', '/tools/*', '!/tools/wasi-run',
+                   '/tests/web/node_modules', '/tests/web/mutation', '!/tools', '/tools/*', '!/tools/wasi-run',
                    '!/tools/wasi-run.mjs'],
   tempDirName: 'build/mutation/sandbox',
   reporters: ['clear-text', 'progress-append-only', 'html', 'json'],
@@ -32,6 +37,12 @@ export default {
   jsonReporter: { fileName: 'build/mutation/report.json' },
   thresholds: { high: 100, low: 95, break: null },
   disableTypeChecks: false,
+  // The results of the last run, committed: a run tests again only the
+  // mutants whose code changed, those that no test killed once a test
+  // changed, and those killed by a test that changed; it reuses the others
+  // (tools/mutate --all tests every mutant again).
+  incremental: true,
+  incrementalFile: 'tests/web/mutation/incremental.json',
   concurrency: 2,
   // A mutant that makes a test wait or spin runs into this; one that
   // changes nothing runs the three files in 5 s or so, and must not reach it
