@@ -153,8 +153,9 @@ send_stray_input(field, form, (text) => dialogue.paste(text));
 keep_above_keyboard(document.querySelector('.bar'));
 const teacher = new handout({
   copy_link: element('copy-link'), copy: element('copy'), save: element('save'),
-  note: element('handout-note'),
-}, { text: () => transcript.text(status.textContent), replies: () => shown_replies });
+  save_workbook: element('save-workbook'), note: element('handout-note'),
+}, { text: () => transcript.text(status.textContent), replies: () => shown_replies,
+     cycles: () => steps.printed_cycles() });
 
 // A link that plays an example (see input_link.mjs): its replies are typed
 // in the next run, the first one. A link opened in the tab that shows the

@@ -202,7 +202,14 @@ function cycle_rows(cycles) {
   })];
 }
 
-const styles_xml = `${declaration}<styleSheet ${namespaces.split(' ')[0]}>` +
+// `<name attributes>content</name>`. The styles' element is written through
+// it, since its closing tag as such would look to the page, which holds
+// this script inline, like the end of a style element.
+function element(name, attributes, content) {
+  return `<${name} ${attributes}>${content}</${name}>`;
+}
+
+const styles_xml = declaration + element('styleSheet', namespaces.split(' ')[0],
   '<fonts count="2"><font><sz val="11"/><name val="Calibri"/></font>' +
   '<font><b/><sz val="11"/><name val="Calibri"/></font></fonts>' +
   '<fills count="3"><fill><patternFill patternType="none"/></fill>' +
@@ -217,7 +224,7 @@ const styles_xml = `${declaration}<styleSheet ${namespaces.split(' ')[0]}>` +
   'applyFill="1"/>' +
   '<xf numFmtId="1" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>' +
   '</cellXfs><cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/>' +
-  '</cellStyles></styleSheet>';
+  '</cellStyles>');
 
 const content_types = `${declaration}<Types ` +
   'xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
