@@ -75,22 +75,29 @@ function escaped(text) {
 }
 
 // The styles (xl/styles.xml): 0 plain, 1 bold (headings), 2 a whole number
-// in a yellow cell (to type into), 3 a whole number.
-const style = Object.freeze({ plain: 0, heading: 1, input: 2, number: 3 });
+// in a yellow cell (to type into), 3 a whole number, 4 text set in from the
+// left (apart from the number before it), 5 a paragraph (text wrapped).
+const style = Object.freeze({ plain: 0, heading: 1, input: 2, number: 3, aside: 4,
+                              paragraph: 5 });
 
 // A cell: { text }, { number } or { formula }, with a style.
 const cell_xml = {
   text: (ref, { text, style: s = style.plain }) =>
-    `<c r="${ref}" s="${s}" t="inlineStr"><is><t xml:space="preserve">${escaped(text)}</t></is></c>`,
-  number: (ref, { number, style: s = style.number }) => `<c r="${ref}" s="${s}"><v>${number}</v></c>`,
+    `<c r="${ref}" s="${s}" t="inlineStr"><is><t xml:space="preserve">${escaped(text)}</t>` +
+    '</is></c>',
+  number: (ref, { number, style: s = style.number }) =>
+    `<c r="${ref}" s="${s}"><v>${number}</v></c>`,
   formula: (ref, { formula, style: s = style.number }) =>
     `<c r="${ref}" s="${s}"><f>${escaped(formula)}</f></c>`,
 };
 
 const column_letters = 'ABCDEFGHI';
 
-// A row's XML: `cells` in columns A, B, ..., null for an empty cell.
+// A row's XML: `cells` in columns A, B, ..., null for an empty cell; as
+// high as the most `lines` a cell asks for.
 function row_xml(number, cells) {
+  const lines = Math.max(1, ...cells.map((cell) => cell?.lines ?? 1));
+  const height = lines > 1 ? ` ht="${15 * lines}" customHeight="1"` : '';
   const xml = cells.map((cell, i) => {
     if (cell === null)
       return '';
@@ -98,12 +105,18 @@ function row_xml(number, cells) {
     const kind = Object.keys(cell_xml).find((key) => key in cell);
     return cell_xml[kind](ref, cell);
   });
-  return `<row r="${number}">${xml.join('')}</row>`;
+  return `<row r="${number}"${height}>${xml.join('')}</row>`;
 }
 
 const namespaces = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" ' +
   'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"';
 const declaration = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n';
+
+// Printed, a sheet shows its grid and the names of its rows and columns,
+// by which its formulas read each other, on pages as wide as the sheet.
+const printed = '<printOptions gridLines="1" headings="1"/>' +
+  '<pageMargins left="0.5" right="0.5" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>' +
+  '<pageSetup paperSize="9" orientation="landscape" fitToWidth="1" fitToHeight="0"/>';
 
 // A worksheet: `rows`, each an array of cells (see row_xml) or null for an
 // empty row; `widths`, of the columns in characters; `frozen`, whether the
@@ -114,13 +127,20 @@ function sheet_xml({ rows, widths, selected = false, frozen = false, extra = '' 
   const cols = widths.map((width, i) =>
     `<col min="${i + 1}" max="${i + 1}" width="${width}" customWidth="1"/>`).join('');
   const data = rows.map((cells, i) => (cells === null ? '' : row_xml(i + 1, cells))).join('');
-  return `${declaration}<worksheet ${namespaces}><sheetViews><sheetView ` +
-    `${selected ? 'tabSelected="1" ' : ''}workbookViewId="0">${pane}</sheetView></sheetViews>` +
-    `<sheetFormatPr defaultRowHeight="15"/><cols>${cols}</cols><sheetData>${data}</sheetData>` +
-    `${extra}</worksheet>`;
+  // A paragraph spans the row, in one cell merged from its columns.
+  const spans = rows.flatMap((cells, i) => (cells?.[0]?.style === style.paragraph
+    ? [`<mergeCell ref="A${i + 1}:${column_letters[widths.length - 1]}${i + 1}"/>`] : []));
+  const merged = spans.length === 0 ? ''
+    : `<mergeCells count="${spans.length}">${spans.join('')}</mergeCells>`;
+  return `${declaration}<worksheet ${namespaces}><sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>` +
+    `<sheetViews><sheetView ${selected ? 'tabSelected="1" ' : ''}workbookViewId="0">${pane}` +
+    '</sheetView></sheetViews><sheetFormatPr defaultRowHeight="15"/>' +
+    `<cols>${cols}</cols><sheetData>${data}</sheetData>${merged}${extra}${printed}</worksheet>`;
 }
 
 const text = (t) => ({ text: t });
+const aside = (t) => ({ text: t, style: style.aside });
+const paragraph = (t, lines) => ({ text: t, style: style.paragraph, lines });
 const heading = (t) => ({ text: t, style: style.heading });
 const formula = (f) => ({ formula: f });
 
@@ -141,25 +161,26 @@ function comparison_rows(b, k) {
     null,
     [heading('Come fa il programma, un passo per riga'), heading('Valore'),
      heading('Che cosa succede')],
-    [text('B = number1'), formula(B), text('B prende il valore inserito')],
-    [text('c(&B)'), formula(int32('2*B8')), text('legge B, vi scrive il doppio e lo restituisce')],
+    [text('B = number1'), formula(B), aside('B prende il valore inserito')],
+    [text('c(&B)'), formula(int32('2*B8')), aside('legge B, vi scrive il doppio e lo restituisce')],
     [text('Istruzione 1 = c(&B) \u00d7 K'), formula(int32(product_mod('B9', K))),
-     text('il valore restituito da c, per K')],
-    [text('B = number1'), formula(B), text('B riprende il valore inserito')],
+     aside('il valore restituito da c, per K')],
+    [text('B = number1'), formula(B), aside('B riprende il valore inserito')],
     [text('c(&B), prima chiamata'), formula(int32('2*B11')),
-     text('legge B, vi scrive il doppio e lo restituisce')],
+     aside('legge B, vi scrive il doppio e lo restituisce')],
     [text('c(&B), seconda chiamata'), formula(int32('2*B12')),
-     text('legge il B che la prima chiamata ha raddoppiato: 4\u00b7B')],
+     aside('legge il B che la prima chiamata ha raddoppiato: 4\u00b7B')],
     [text(`Istruzione 2 = c(&B) + (K ${minus} 1) \u00d7 c(&B)`),
      formula(int32(`B12+${product_mod('B13', `${K}-1`)}`)),
-     text(`la prima chiamata pi\u00f9 (K ${minus} 1) volte la seconda`)],
+     aside(`la prima chiamata pi\u00f9 (K ${minus} 1) volte la seconda`)],
     null,
     [heading('Come d\u00e0 una formula senza effetto collaterale'), heading('Valore'),
      heading('Che cosa succede')],
     [text('Istruzione 1 = 2\u00b7B \u00d7 K'), formula(cycle_formulas(B, K).first),
-     text('ogni chiamata di c d\u00e0 2\u00b7B e lascia B com\u2019\u00e8')],
+     aside('ogni chiamata di c d\u00e0 2\u00b7B e lascia B com\u2019\u00e8')],
     [text(`Istruzione 2 = 2\u00b7B + (K ${minus} 1) \u00d7 2\u00b7B`),
-     formula(cycle_formulas(B, K).no_side_effect), text('cio\u00e8 2\u00b7B\u00b7K, come la prima')],
+     formula(cycle_formulas(B, K).no_side_effect),
+     aside('cio\u00e8 2\u00b7B\u00b7K, come la prima')],
     null,
     [heading('Risultati'), heading('Programma'), heading('Senza effetto collaterale'),
      heading('Uguali')],
@@ -168,13 +189,13 @@ function comparison_rows(b, k) {
     [text('Istruzione 2'), formula('B14'), formula('B18'),
      { formula: 'IF(B22=C22,"s\u00ec","no")', style: style.plain }],
     null,
-    [text('Perch\u00e9 l\u2019istruzione 2 \u00e8 diversa: una cella non ha un indirizzo da ' +
+    [paragraph('Perch\u00e9 l\u2019istruzione 2 \u00e8 diversa: una cella non ha un indirizzo da ' +
           'passare a c, n\u00e9 un effetto collaterale. Nel programma la seconda chiamata di c ' +
           'legge il B gi\u00e0 raddoppiato dalla prima e d\u00e0 4\u00b7B, non 2\u00b7B: ' +
-          `l\u2019istruzione 2 vale B\u00b7(4K ${minus} 2), la formula 2\u00b7B\u00b7K.`)],
-    [text('Coincidono solo se K vale 1 o B vale 0, finch\u00e9 i valori restano negli interi a ' +
-          '32 bit: oltre, come nel programma, si riducono modulo 2^32 (2147483647 + 1 d\u00e0 ' +
-          '\u22122147483648).')],
+          `l\u2019istruzione 2 vale B\u00b7(4K ${minus} 2), la formula 2\u00b7B\u00b7K.`, 3)],
+    [paragraph('Coincidono solo se K vale 1 o B vale 0, finch\u00e9 i valori restano negli ' +
+          'interi a 32 bit: oltre, come nel programma, si riducono modulo 2^32 ' +
+          '(2147483647 + 1 d\u00e0 \u22122147483648).', 2)],
   ];
 }
 
@@ -218,17 +239,22 @@ const styles_xml = declaration + element('styleSheet', namespaces.split(' ')[0],
   '</patternFill></fill></fills>' +
   '<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>' +
   '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>' +
-  '<cellXfs count="4"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>' +
+  '<cellXfs count="6"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>' +
   '<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/>' +
   '<xf numFmtId="1" fontId="0" fillId="2" borderId="0" xfId="0" applyNumberFormat="1" ' +
   'applyFill="1"/>' +
   '<xf numFmtId="1" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>' +
+  '<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0" applyAlignment="1">' +
+  '<alignment horizontal="left" indent="1"/></xf>' +
+  '<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0" applyAlignment="1">' +
+  '<alignment vertical="top" wrapText="1"/></xf>' +
   '</cellXfs><cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/>' +
   '</cellStyles>');
 
 const content_types = `${declaration}<Types ` +
   'xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
-  '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
+  '<Default Extension="rels" ' +
+  'ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
   '<Default Extension="xml" ContentType="application/xml"/>' +
   '<Override PartName="/xl/workbook.xml" ' +
   'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>' +
@@ -286,7 +312,7 @@ export function make_workbook({ b = 1, k = 4, cycles = [], date }) {
                                                   ['rId2', 'worksheet', 'worksheets/sheet2.xml'],
                                                   ['rId3', 'styles', 'styles.xml']])],
     ['xl/styles.xml', styles_xml],
-    ['xl/worksheets/sheet1.xml', sheet_xml({ rows: comparison_rows(b, k), widths: [48, 14, 48, 8],
+    ['xl/worksheets/sheet1.xml', sheet_xml({ rows: comparison_rows(b, k), widths: [44, 14, 44, 8],
                                              selected: true, extra: input_validation })],
     ['xl/worksheets/sheet2.xml', sheet_xml({ rows: cycle_rows(cycles),
                                              widths: [7, 13, 13, 24, 24, 24, 24, 26, 30],

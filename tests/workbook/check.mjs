@@ -130,11 +130,14 @@ const engines = {
 // profile: a profile of its own, so that runs do not share one.
 function make_profile() {
   mkdirSync(join(profile, 'user'), { recursive: true });
-  writeFileSync(join(profile, 'user/registrymodifications.xcu'), `<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
-</oor:items>
-`);
+  const setting = '<item oor:path="/org.openoffice.Office.Calc/Formula/Load">' +
+    '<prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>'; // always
+  writeFileSync(join(profile, 'user/registrymodifications.xcu'),
+                '<?xml version="1.0" encoding="UTF-8"?>\n' +
+                '<oor:items xmlns:oor="http://openoffice.org/2001/registry" ' +
+                'xmlns:xs="http://www.w3.org/2001/XMLSchema" ' +
+                'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">\n' +
+                `${setting}\n</oor:items>\n`);
 }
 
 let checked = 0;
