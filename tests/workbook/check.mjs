@@ -228,6 +228,27 @@ for (const [engine, convert] of Object.entries(engines)) {
               `${failed - failed_before} values differ`);
 }
 
+// Pictures of the two sheets as LibreOffice prints them, for the README:
+// "Confronto" with 1 and 4, "Cicli" with a few cycles, wrap-arounds among
+// them; PDF, then PNG (poppler's pdftoppm), cut to the sheets.
+const session = [[1, 4], [2, 4], [3, 5], [1073741824, 3], [-2147483648, -1],
+                 [2147483647, 2147483647]];
+const session_results = program_results(session);
+const pictures = join(work, 'pictures');
+mkdirSync(pictures, { recursive: true });
+writeFileSync(join(pictures, 'raddoppio.xlsx'), make_workbook({
+  b: 1, k: 4, date,
+  cycles: session.map(([b, k], i) => ({ number: i + 1, b, k, results: session_results[i] })),
+}));
+run('soffice', [`-env:UserInstallation=file://${profile}`, '--headless', '--norestore',
+                '--convert-to', 'pdf', '--outdir', pictures, join(pictures, 'raddoppio.xlsx')]);
+for (const [page, name, height] of [[1, 'confronto', 600], [2, 'cicli', 130]]) {
+  run('pdftoppm', ['-png', '-singlefile', '-r', '100', '-f', page, '-l', page, '-x', '32', '-y',
+                   '65', '-W', '1095', '-H', height, join(pictures, 'raddoppio.pdf'),
+                   join(pictures, `workbook-${name}`)].map(String));
+}
+console.log(`pictures of the sheets: ${pictures}/workbook-confronto.png, workbook-cicli.png`);
+
 // openpyxl (Debian's, for Debian's Python, whatever python3 is first on the
 // PATH): loads every file without a warning, finds no macro, link or
 // reference out of the workbook, numbers as numbers, and no value cached
