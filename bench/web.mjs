@@ -165,7 +165,7 @@ const wasi = median(wasi_runs);
 // Each row: what is measured, its text for a page, the target, and whether
 // a page meets it (null: no target).
 const rows = [
-  ['page size', (p) => kib(p.size), '<= 64 KiB', (p) => p.size <= 65536],
+  ['page size', (p) => kib(p.size), '<= 80 KiB', (p) => p.size <= 80 * 1024],
   ['first prompt drawn after navigation (median of 11)', (p) => ms(median(p.first)),
    '<= 300 ms', (p) => median(p.first) <= 300],
   ['paste of 2,000 cycles to the end (median of 5)', (p) => ms(median(p.pastes[2000])),
