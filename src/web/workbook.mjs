@@ -15,7 +15,7 @@
 // The formulas give the program's 32-bit results, wrapped around modulo
 // 2^32, for every B and K: a spreadsheet's numbers are doubles, whole
 // numbers exact up to 2^53, and the products reach 2^62, so a product is
-// taken in pieces of 16 bits (see product_mod) and reduced with INT, never
+// taken in halves of 16 bits (see product_mod) and reduced with INT, never
 // MOD, which Excel refuses once the quotient passes 2^27. Nothing is a
 // macro, a link or a reference out of the workbook, and no formula carries
 // a value computed in advance: the spreadsheet computes each one as the
@@ -32,26 +32,34 @@ function grouped(x) {
   return /^-?[A-Z]*[0-9]+$/.test(x) ? x : `(${x})`;
 }
 
-// The formula of `x` modulo 2^16, from 0 to 65535; `x` whole, |x| < 2^53.
+// The formula of `x` modulo 2^16, from 0 to 65535; `x` whole, |x| < 2^35.
 function low16(x) {
   return `${grouped(x)}-${two16}*INT(${grouped(x)}/${two16})`;
 }
 
-// The formula of `x` (whole, |x| < 2^53) as a 32-bit integer: congruent
+// The formula of `x` (whole, |x| < 2^35) as a 32-bit integer: congruent
 // to it modulo 2^32, from -2^31 to 2^31 - 1. Dividing by a power of two is
 // exact, and so is INT of the quotient.
 export function int32(x) {
   return `${grouped(x)}-${two32}*INT((${grouped(x)}+${two31})/${two32})`;
 }
 
-// A formula congruent to a · b modulo 2^32, whose every intermediate is a
-// whole number below 2^50, so exact: a and b whole, |a| <= 2^33 and
-// |b| <= 2^32. With b = h · 2^16 + l (0 <= l < 2^16, |h| <= 2^16),
-// a · b = (a · h) · 2^16 + a · l, and of (a · h) · 2^16 only a · h modulo
-// 2^16 counts modulo 2^32.
+// The formula of `x` divided by 2^16 and rounded down.
+function high16(x) {
+  return `INT(${grouped(x)}/${two16})`;
+}
+
+// A formula congruent to a · b modulo 2^32, a and b whole, |a| <= 2^33 and
+// |b| <= 2^32. With a = ah · 2^16 + al and b = bh · 2^16 + bl (the low
+// parts from 0 to 2^16 - 1), a · b is ah · bh · 2^32, which counts for
+// nothing, plus (ah · bl + al · bh) · 2^16, of which only the sum modulo
+// 2^16 counts, plus al · bl. Every intermediate stays below 2^35: exact in
+// doubles, and far enough from the result that Excel, which takes the
+// difference of two numbers that agree in nearly all their bits for zero,
+// never does so here.
 export function product_mod(a, b) {
-  const high = `INT(${grouped(b)}/${two16})`;
-  return `(${low16(`${grouped(a)}*${high}`)})*${two16}+${grouped(a)}*(${low16(b)})`;
+  const [ah, al, bh, bl] = [high16(a), `(${low16(a)})`, high16(b), `(${low16(b)})`];
+  return `(${low16(`${ah}*${bl}+${al}*${bh}`)})*${two16}+${al}*${bl}`;
 }
 
 // The cycle's formulas, from the cells of B and K: the two instructions as

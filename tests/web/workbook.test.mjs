@@ -34,14 +34,17 @@ function cells(xml) {
 
 // A formula of + - * /, parentheses, numbers, cells given in `values` and
 // INT, evaluated in doubles as a spreadsheet does. Any other function
-// fails. Every sum, difference and product must be a whole number that a
-// double holds exactly (below 2^53), else the test fails with the formula.
+// fails. Every sum, difference and product must be a whole number below
+// 2^35, else the test fails with the formula: exact in doubles (below
+// 2^53), and never a difference of two numbers so close, for their size,
+// that Excel would take it for zero.
 function evaluate(formula, values) {
   const tokens = formula.match(/[0-9]+|[A-Z]+[0-9]+|[A-Z]+|[-+*/(),]/g);
   assert.equal(tokens.join(''), formula.replace(/\s/g, ''), `untokenized text in ${formula}`);
   let at = 0;
   const exact = (x, what) => {
-    assert.ok(Number.isSafeInteger(x), `${what} gives ${x}, not exact, in ${formula}`);
+    assert.ok(Number.isSafeInteger(x) && Math.abs(x) < 2 ** 35,
+              `${what} gives ${x}, not a whole number below 2^35, in ${formula}`);
     return x;
   };
   const take = (expected) => {
