@@ -1,9 +1,13 @@
 // What a teacher hands out: the transcript copied or saved as a text file,
-// and a link that plays the replies of the run. (Printing only the last run
-// is the style's: a checkbox that print rules look at.)
+// a link that plays the replies of the run, and the workbook that does the
+// run's computation in a spreadsheet. (Printing only the last run is the
+// style's: a checkbox that print rules look at.)
 
 import { link_messages, make_input_link } from './input_link.mjs';
 import { file_name } from './transcript_text.mjs';
+import { make_workbook } from './workbook.mjs';
+
+const workbook_type = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
 // Puts `text` on the clipboard: through the Clipboard API, and where a page
 // does not have it (one served over plain HTTP) or it fails, through the
@@ -31,14 +35,17 @@ async function to_clipboard(text) {
 }
 
 export class handout {
-  // `elements`: the controls that copy the link, copy the transcript and
-  // save it. `page`: where they take it from: text() is the transcript as
-  // text (see transcript_text.mjs), replies() the replies of the run shown
-  // (see replies.mjs); and tell(message), which says what they did.
-  constructor({ copy_link, copy, save }, { text, replies, tell }) {
+  // `elements`: the controls that copy the link, copy the transcript, save
+  // it and save the workbook. `page`: where they take it from: text() is the
+  // transcript as text (see transcript_text.mjs), replies() the replies of
+  // the run shown (see replies.mjs), cycles() the cycles of the run shown
+  // whose results are both printed, oldest first (see step_recording.mjs);
+  // and tell(message), which says what they did.
+  constructor({ copy_link, copy, save, save_workbook }, { text, replies, cycles, tell }) {
     this.tell = tell;
     copy.addEventListener('click', () => this.copy(text()));
     save.addEventListener('click', () => this.save(text()));
+    save_workbook.addEventListener('click', () => this.save_workbook(cycles()));
     copy_link.addEventListener('click', () => this.copy_link(replies()));
   }
 
@@ -62,18 +69,35 @@ export class handout {
       : 'Il browser non ha permesso la copia: seleziona il testo e copialo a mano.');
   }
 
-  // Downloads `text` as a UTF-8 file named after today's date, through a
-  // link to a Blob: no request leaves the page.
+  // Downloads `text` as a UTF-8 file named after today's date.
   save(text) {
-    const url = URL.createObjectURL(new Blob([text], { type: 'text/plain;charset=utf-8' }));
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = file_name(new Date());
-    link.hidden = true;
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 60_000);
-    this.tell(`Trascrizione salvata come ${link.download}.`);
+    const name = download(new Blob([text], { type: 'text/plain;charset=utf-8' }), 'txt');
+    this.tell(`Trascrizione salvata come ${name}.`);
   }
+
+  // Downloads the workbook of `cycles` (see workbook.mjs), named after
+  // today's date: "Confronto" with the B and K of the last, or 1 and 4.
+  save_workbook(cycles) {
+    const last = cycles.at(-1) ?? { b: 1, k: 4 };
+    const bytes = make_workbook({ b: last.b, k: last.k, cycles, date: new Date() });
+    const name = download(new Blob([bytes], { type: workbook_type }), 'xlsx');
+    const count = cycles.length === 1 ? 'un ciclo' : `${cycles.length} cicli`;
+    this.tell(`Foglio di calcolo salvato come ${name}, ` +
+              `${cycles.length === 0 ? 'senza cicli' : `con ${count}`}.`);
+  }
+}
+
+// Downloads `blob` as a file named after today's date, with `extension`,
+// through a link to it: no request leaves the page. Returns the name.
+function download(blob, extension) {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = file_name(new Date(), extension);
+  link.hidden = true;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60_000);
+  return link.download;
 }

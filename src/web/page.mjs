@@ -117,8 +117,9 @@ send_stray_input(field, form, (text) => dialogue.paste(text));
 keep_above_keyboard(document.querySelector('.bar'));
 new handout({
   copy_link: element('copy-link'), copy: element('copy'), save: element('save'),
+  save_workbook: element('save-workbook'),
 }, { text: () => transcript.text(status.textContent), replies: () => lifecycle.shown_replies,
-     tell: (message) => reader.tell_handout(message) });
+     cycles: () => steps.finished_cycles(), tell: (message) => reader.tell_handout(message) });
 
 // A link that plays an example (see input_link.mjs): its replies are typed
 // in the first run. A link opened in the tab that shows the page, which only

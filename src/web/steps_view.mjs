@@ -95,6 +95,12 @@ export class steps_view {
     this.frame.request();
   }
 
+  // The cycles kept of the run shown whose results are both printed, oldest
+  // first: those of the table.
+  finished_cycles() {
+    return this.recorder?.kept().filter((cycle) => cycle.finished) ?? [];
+  }
+
   // Cycles begun, not counting one that has no step yet.
   begun() {
     const count = this.recorder.count;
@@ -126,8 +132,7 @@ export class steps_view {
       if (!this.pinned)
         this.show_latest();
       const kept = this.recorder.kept();
-      this.table.draw(kept.filter((cycle) => cycle.finished),
-                      Math.max(0, (kept[0]?.number ?? 1) - 1));
+      this.table.draw(this.finished_cycles(), Math.max(0, (kept[0]?.number ?? 1) - 1));
       if (this.opening)
         this.cycle.tell(true);
     });

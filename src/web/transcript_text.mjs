@@ -17,8 +17,9 @@ function ended(text) {
 }
 
 // The name of the file saved on `date`, in the local calendar:
-// raddoppio-2026-12-15.txt.
-export function file_name(date) {
+// raddoppio-2026-12-15.txt, or with another `extension`.
+export function file_name(date, extension = 'txt') {
   const two = (n) => String(n).padStart(2, '0');
-  return `raddoppio-${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}.txt`;
+  const day = `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}`;
+  return `raddoppio-${day}.${extension}`;
 }

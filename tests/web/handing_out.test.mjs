@@ -1,12 +1,13 @@
 // What a teacher hands out, in each of the three engines: a link that plays
 // replies (from a web host and from a file, with markup in it, malformed,
 // too long), the link of a run copied, the transcript copied and saved as
-// it is shown, earlier runs included, and printing only the last run.
+// it is shown, earlier runs included, the workbook of the run's cycles
+// saved, and printing only the last run.
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { inflateSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { after, describe, it } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import process from 'node:process';
@@ -15,7 +16,8 @@ import { assert_same_text, browser_session, ended, names, on_page, play, status_
          until, waits_at } from './support/dialogue.mjs';
 import { engine_names } from './support/engines.mjs';
 import { page_file } from './support/paths.mjs';
-import { plan, prompts } from './support/transcripts.mjs';
+import { plan, prompts, through_a_pipe } from './support/transcripts.mjs';
+import { zip_texts } from './support/zip_read.mjs';
 
 const messages = {
   malformed: 'Il link ha una codifica non valida (un «%» non seguito da un carattere in ' +
@@ -68,10 +70,58 @@ function pdf_pages(pdf) {
 }
 
 // Today's file name, as the page names it, in this machine's calendar.
-function todays_file() {
+function todays_file(extension = 'txt') {
   const now = new Date();
   const two = (n) => String(n).padStart(2, '0');
-  return `raddoppio-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}.txt`;
+  return `raddoppio-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}.` +
+         extension;
+}
+
+// Waits for `file` to be downloaded whole, as `accept(bytes)` tells; returns
+// its bytes and removes it.
+async function downloaded(file, accept) {
+  const deadline = Date.now() + 10_000;
+  for (;;) {
+    if (existsSync(file)) {
+      const bytes = readFileSync(file);
+      if (accept(bytes)) {
+        rmSync(file);
+        return bytes;
+      }
+    }
+    if (Date.now() > deadline)
+      assert.fail(`no whole ${file}; the folder holds ${readdirSync(dirname(file)).join(', ')}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// Scrolls to the control that saves the workbook, as a reader does whom the
+// transcript has taken past it, and presses it.
+async function save_workbook(page) {
+  await page.evaluate(() => document.getElementById('save-workbook').scrollIntoView());
+  await page.click('#save-workbook');
+}
+
+// The numbers and the texts of a worksheet's cells, by reference, and its
+// rows' numbers.
+function sheet_values(xml) {
+  const values = {};
+  for (const [, ref, body] of xml.matchAll(/<c r="([A-Z]+[0-9]+)"[^>]*>(.*?)<\/c>/g))
+    values[ref] = body.match(/^<v>(.*)<\/v>$/)?.[1] ?? body.match(/<t[^>]*>(.*)<\/t>/)?.[1];
+  return { values, rows: [...xml.matchAll(/<row r="([0-9]+)"/g)].map((m) => Number(m[1])) };
+}
+
+// The workbook saved: "Confronto"'s B and K, and the cycles of "Cicli" as
+// [number, B, K, first, second].
+function workbook_data(bytes) {
+  const texts = zip_texts(bytes);
+  const comparison = sheet_values(texts['xl/worksheets/sheet1.xml']).values;
+  const table = sheet_values(texts['xl/worksheets/sheet2.xml']);
+  return {
+    b: comparison.B4, k: comparison.B5,
+    cycles: table.rows.slice(1).map((row) => ['A', 'B', 'C', 'D', 'E'].map(
+      (column) => Number(table.values[`${column}${row}`]))),
+  };
 }
 
 for (const engine of engine_names) {
@@ -206,6 +256,38 @@ for (const engine of engine_names) {
         await note_says(page, `Trascrizione salvata come ${todays_file()}.`);
         rmSync(file);
       });
+    });
+
+    it('saves the workbook: 1 and 4 before a cycle ends, then the cycles shown', async () => {
+      const workbook = join(downloads, todays_file('xlsx'));
+      const whole = (bytes) => bytes.length > 22 && bytes.readUInt32LE(bytes.length - 22) ===
+        0x06054b50;
+      const cycles = [[3, 5], [1073741824, 3], [-2147483648, -1], [2147483647, 2147483647]];
+      const input = cycles.map(([b, k]) => `${b} ${k}`).join(' 1\n');
+      const printed = [...through_a_pipe(`${input} 0\n`).output
+        .matchAll(/Istruzione [12]: (-?[0-9]+)/g)].map((m) => Number(m[1]));
+      for (const address of [page_url(), pathToFileURL(page_file).href]) {
+        await on_page(session.browser, address, async (page) => {
+          await play(page, [{ at: 'B', type: '3\n' }], { to_the_end: false });
+          await save_workbook(page);
+          assert.deepEqual(workbook_data(await downloaded(workbook, whole)),
+                           { b: '1', k: '4', cycles: [] }, `no cycle ended, from ${address}`);
+          await note_says(page, `Foglio di calcolo salvato come ${todays_file('xlsx')}, ` +
+                                'senza cicli.');
+          await page.evaluate(() => document.getElementById('reply').focus());
+          await play(page, [{ at: 'B', type: '3\n', played: true }, { at: 'K', type: '5\n' },
+                            { at: 'C', type: '1\n' },
+                            { at: 'B', paste: `${input.slice(input.indexOf('\n') + 1)}\n` }],
+                     { to_the_end: false });
+          await save_workbook(page);
+          assert.deepEqual(workbook_data(await downloaded(workbook, whole)), {
+            b: '2147483647', k: '2147483647',
+            cycles: cycles.map(([b, k], i) => [i + 1, b, k, printed[2 * i], printed[2 * i + 1]]),
+          }, `the cycles, from ${address}`);
+          await note_says(page, `Foglio di calcolo salvato come ${todays_file('xlsx')}, ` +
+                                'con 4 cicli.');
+        });
+      }
     });
 
     it('copies from a web host and from a file, and by the copy command where the ' +

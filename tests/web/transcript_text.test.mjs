@@ -25,5 +25,6 @@ describe('transcript_text', () => {
   it('names the file after the day, in the local calendar', () => {
     assert.equal(file_name(new Date(2026, 11, 15, 23, 59)), 'raddoppio-2026-12-15.txt');
     assert.equal(file_name(new Date(2027, 0, 5, 0, 0)), 'raddoppio-2027-01-05.txt');
+    assert.equal(file_name(new Date(2026, 11, 31, 23, 59), 'xlsx'), 'raddoppio-2026-12-31.xlsx');
   });
 });
