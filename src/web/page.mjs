@@ -9,7 +9,6 @@ import { controls } from './controls.mjs';
 import { output_follower } from './follow.mjs';
 import { frame_work } from './frames.mjs';
 import { handout } from './handout.mjs';
-import { inflate } from './inflate.mjs';
 import { read_input_link } from './input_link.mjs';
 import { keep_above_keyboard } from './keyboard.mjs';
 import { run_lifecycle } from './run_lifecycle.mjs';
@@ -31,9 +30,15 @@ const element = (id) => document.getElementById(id);
 const field = element('reply');
 const status = element('status');
 
-// The program, carried in the page as raw DEFLATE data in base64.
-const module_promise = (async () => WebAssembly.compile(inflate(Uint8Array.from(
-  atob(element('program').textContent.trim()), (c) => c.charCodeAt(0)))))();
+// The program, carried in the page as raw DEFLATE data in base64, inflated
+// by the browser.
+const module_promise = (async () => {
+  const deflated = Uint8Array.from(atob(element('program').textContent.trim()),
+                                   (c) => c.charCodeAt(0));
+  const inflated = new Blob([deflated]).stream()
+    .pipeThrough(new DecompressionStream('deflate-raw'));
+  return WebAssembly.compile(await new Response(inflated).arrayBuffer());
+})();
 
 const transcript = new transcript_view({
   transcript: element('transcript'), last_line: element('last-line'), field,

@@ -9,8 +9,8 @@ import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, statSync, wr
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
+import { inflateRawSync } from 'node:zlib';
 
-import { inflate } from '../../src/web/inflate.mjs';
 import { page_file, project } from './support/paths.mjs';
 
 const scratch = mkdtempSync(join(tmpdir(), 'raddoppio-build-'));
@@ -60,7 +60,7 @@ describe('the page as written', () => {
                           "form-action 'none'"].join('; '));
     assert.ok(page.includes('<footer>raddoppio 9.8.7</footer>'), 'no version at the foot');
     const carried = page.match(/id="program">([A-Za-z0-9+/=]*)</)?.[1];
-    assert.deepEqual(inflate(Buffer.from(carried ?? '', 'base64')),
+    assert.deepEqual(new Uint8Array(inflateRawSync(Buffer.from(carried ?? '', 'base64'))),
                      new Uint8Array(readFileSync(program)),
                      'the program, inflated, is not the one built');
   });

@@ -1,9 +1,10 @@
 // Writes the page: page.html with its style (page.css, minified by esbuild)
 // inline, its script (page.mjs and the modules it imports, bundled and
 // minified by esbuild) inline, and the program, a WASI module instrumented
-// by Asyncify, in it as raw DEFLATE data in base64 (inflate.mjs reads it: a
-// third of the size). The Content-Security-Policy allows exactly that
-// script and that style, by their hashes, and the compiling of WebAssembly.
+// by Asyncify, in it as raw DEFLATE data in base64 (the browser's
+// DecompressionStream reads it: a third of the size). The
+// Content-Security-Policy allows exactly that script and that style, by
+// their hashes, and the compiling of WebAssembly.
 //
 // Usage: node build/build_page.mjs ESBUILD PROGRAM.wasm VERSION OUTPUT.html
 import { execFileSync } from 'node:child_process';

@@ -16,7 +16,7 @@ export default {
   mutate: ['src/web/wasi_host.mjs', 'src/web/byte_queue.mjs', 'src/web/scrollback.mjs',
            'src/web/prompts.mjs', 'src/web/keys.mjs', 'src/web/page_console.mjs',
            'src/web/run_outcome.mjs', 'src/web/step_recording.mjs', 'src/web/step_derived.mjs',
-           'src/web/step_wording.mjs', 'src/web/inflate.mjs', 'src/web/input_link.mjs',
+           'src/web/step_wording.mjs', 'src/web/input_link.mjs',
            'src/web/replies.mjs', 'src/web/transcript_text.mjs'],
   testRunner: 'tap',
   tap: {
@@ -24,7 +24,7 @@ export default {
                 'tests/web/scrollback.test.mjs', 'tests/web/keys.test.mjs',
                 'tests/web/input_link.test.mjs', 'tests/web/replies.test.mjs',
                 'tests/web/transcript_text.test.mjs', 'tests/web/page_console.test.mjs',
-                'tests/web/inflate.test.mjs', 'tests/web/step_recording.test.mjs',
+                'tests/web/step_recording.test.mjs',
                 'tests/web/step_derived.test.mjs', 'tests/web/step_wording.test.mjs',
                 'tests/web/wasi_host.test.mjs'],
   },
