@@ -82,18 +82,16 @@ export class screen_reader {
     this.recent.clear();
   }
 
-  // Puts `text`, a line to an element, in the live region, in place of what
-  // it held; with a note first when earlier lines were left out, and
-  // `notes` before all.
+  // Puts `text` in the live region, in place of what it held, without its
+  // blank lines; with a note first when earlier lines were left out, and
+  // `notes` before all. The lines go in as one text, one insertion: told
+  // of several insertions at once, Orca says only the last in Firefox, and
+  // the last first in Chromium.
   tell(text, cut, notes = []) {
     const lines = text.split('\n').filter((line) => line.trim() !== '');
     if (cut && lines.length > 0)
       lines.unshift('Righe precedenti omesse.');
     lines.unshift(...notes.slice(-3));
-    this.live_region.replaceChildren(...lines.map((line) => {
-      const element = document.createElement('div');
-      element.textContent = line;
-      return element;
-    }));
+    this.live_region.textContent = lines.join('\n');
   }
 }
