@@ -127,8 +127,10 @@ for (const engine of engines) {
 
     describe('the dialogue', () => {
       before(async () => {
+        // Until the field is said, and Orca is in focus mode, where what is
+        // typed goes to the field.
         await step('load', () => desktop.open(engine, `${server.origin}/raddoppio.html`),
-                   (said) => said.some((u) => u.includes(questions.B)));
+                   (said) => said.some((u) => u.includes(questions.B)) && desktop.in_focus_mode());
         await step('reply-1', async () => {
           await desktop.type('1');
           await desktop.key('Return');

@@ -107,6 +107,11 @@ function orca_settings(language) {
         system: { established: false },
       },
       enableKeyEcho: false,
+      // Reading the whole page as it loads races with the page, which moves
+      // the focus to the reply field as the first question shows: on a
+      // loaded machine Orca began reading before the focus moved, and ended
+      // in browse mode, where a 1 typed is "next heading".
+      sayAllOnLoad: false,
       firstStart: false,
     },
     profiles: { default: profile },
@@ -205,7 +210,8 @@ export async function start_desktop({ language = 'it' } = {}) {
     desktop.orca_log = new growing_file(join(root, 'orca.log'));
     desktop.speechd_log = new growing_file(join(speechd_logs, 'speech-dispatcher.log'));
     desktop.children.push(start(join(here, 'orca_line_buffered.py'),
-                                ['--debug', '--debug-file', desktop.orca_log.path, '-u', orca_prefs],
+                                ['--debug', '--debug-file', desktop.orca_log.path, '-u',
+                                 orca_prefs],
                                 { env, log: join(root, 'orca.out') }));
     // Orca's first words: that the screen reader is on.
     await until(() => utterances(desktop.orca_log.since(0)).length > 0, 90, 'Orca to speak');
@@ -232,6 +238,13 @@ class speaking_desktop {
   // What Orca said since `mark`.
   said_since(mark) {
     return utterances(this.orca_log.since(mark.orca));
+  }
+
+  // Whether Orca is in focus mode, where keys go to the page: as its log
+  // last said.
+  in_focus_mode() {
+    const log = this.orca_log.since(Math.max(0, this.orca_log.size - 4 * 1024 * 1024));
+    return log.lastIndexOf('_inFocusMode: True') > log.lastIndexOf('_inFocusMode: False');
   }
 
   // What reached the synthesizer since `mark`.

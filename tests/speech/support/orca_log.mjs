@@ -3,8 +3,8 @@
 
 // Orca's debug log: each utterance is an entry
 //   HH:MM:SS.ffffff - SPEECH OUTPUT: 'text'{voice}
-// (or 'text' {voice}, 'text' voice=kind{voice}), where every line end inside the text is followed by
-// 18 blanks, the width of the time stamp.
+// (or 'text' {voice}, 'text' voice=kind{voice}), where every line end
+// inside the text is followed by 18 blanks, the width of the time stamp.
 const entry_start = /^\d\d:\d\d:\d\d\.\d{6} - /;
 const speech_start = /^\d\d:\d\d:\d\d\.\d{6} - SPEECH OUTPUT: '/;
 const continuation = ' '.repeat(18);
