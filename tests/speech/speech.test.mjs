@@ -172,6 +172,10 @@ for (const engine of engines) {
         for (const phrase of [...results, questions.C])
           assert.equal(count(said, phrase), 1, `${phrase}: ${show(said)}`);
         assert.ok(in_order(said, [...results, questions.C]), `not in order: ${show(said)}`);
+        // Once in the whole run: not told again with what comes later.
+        const later = ['reply-abc', 'reply-0'].flatMap((name) => heard[name].said);
+        for (const phrase of results)
+          assert.equal(count(later, phrase), 0, `${phrase} told again later: ${show(later)}`);
       });
 
       it('a refused reply, abc: the page says so, once', () => {
