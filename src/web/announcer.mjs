@@ -2,7 +2,7 @@
 // it answers, and, in a live region of its own, what the program printed
 // since the last reply, a screenful at most, once the program waits.
 
-import { prompt_name, prompt_start } from './prompts.mjs';
+import { language_parts, prompt_name, prompt_start } from './prompts.mjs';
 import { recent_output } from './scrollback.mjs';
 
 // What is told at each wait: a screenful at most.
@@ -84,14 +84,25 @@ export class screen_reader {
 
   // Puts `text` in the live region, in place of what it held, without its
   // blank lines; with a note first when earlier lines were left out, and
-  // `notes` before all. The lines go in as one text, one insertion: told
-  // of several insertions at once, Orca says only the last in Firefox, and
-  // the last first in Chromium.
+  // `notes` before all. The lines go in as one element, one insertion: told
+  // of several insertions at once, Orca said only the last in Firefox, and
+  // the last first in Chromium. The program's English words are marked as
+  // such, for a screen reader that speaks them with an English voice (Orca
+  // 43 does not: it speaks with its own voice whatever the language).
   tell(text, cut, notes = []) {
     const lines = text.split('\n').filter((line) => line.trim() !== '');
     if (cut && lines.length > 0)
       lines.unshift('Righe precedenti omesse.');
     lines.unshift(...notes.slice(-3));
-    this.live_region.textContent = lines.join('\n');
+    const told = document.createElement('span');
+    told.append(...language_parts(lines.join('\n')).map(({ text: part, lang }) => {
+      if (lang === '')
+        return part;
+      const marked = document.createElement('span');
+      marked.lang = lang;
+      marked.textContent = part;
+      return marked;
+    }));
+    this.live_region.replaceChildren(...(lines.length === 0 ? [] : [told]));
   }
 }

@@ -226,10 +226,13 @@ for (const engine of engine_names) {
            await until(page, () => window.raddoppio_told.length >= 2, null, 'the wait at C told');
            assert.deepEqual(await page.evaluate(() => window.raddoppio_told),
                             [[], since(at_c, at_k)], 'emptied at the reply, then told at C');
-           assert.deepEqual(await page.evaluate(() => [...document.getElementById('announcer')
-             .childNodes].map((node) => node.nodeName)), ['#text'],
-           'the lines told as one text, one insertion (as several, Orca says them in ' +
+           assert.equal(await page.evaluate(
+             () => document.getElementById('announcer').childNodes.length), 1,
+           'the lines told as one element, one insertion (as several, Orca said them in ' +
            'another order in Chromium, and only the last in Firefox)');
+           assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll(
+             '#announcer [lang]')].map((part) => [part.lang, part.textContent])),
+           [['en', '(0 to exit and 1 to continue)']], 'the English words marked as such');
          });
        });
 
