@@ -128,9 +128,20 @@ for (const engine of engines) {
     describe('the dialogue', () => {
       before(async () => {
         // Until the field is said, and Orca is in focus mode, where what is
-        // typed goes to the field.
-        await step('load', () => desktop.open(engine, `${server.origin}/raddoppio.html`),
-                   (said) => said.some((u) => u.includes(questions.B)) && desktop.in_focus_mode());
+        // typed goes to the field. Once in a few loads Chromium told Orca
+        // that the page was loading again after it had loaded ("Caricamento.
+        // Attendere."), and Orca then said nothing of the focus moved to the
+        // field: the page is opened once more, and what was said the first
+        // time is kept too.
+        const field_said = (said) => said.some((u) => u.includes(questions.B)) &&
+                                     desktop.in_focus_mode();
+        const open = () => desktop.open(engine, `${server.origin}/raddoppio.html`);
+        const first = await step('load', open, field_said, { seconds: 60, optional: true });
+        if (!field_said(first)) {
+          await desktop.close_browser();
+          await step('load-again', open, field_said);
+          heard.load = heard['load-again'];
+        }
         await step('reply-1', async () => {
           await desktop.type('1');
           await desktop.key('Return');
