@@ -46,10 +46,15 @@ describe("speech-dispatcher's log", () => {
       "[Wed Dec 16 16:21:08 2026 : 32183] speechd:     replacing with left paren",
       "[Wed Dec 16 16:21:08 2026 : 32489] speechd:     unescaped ssml 'c aperta parentesi( " +
         "and B chiusa parentesi)' to '<speak><mark name=\"0:1\"/>c</speak>'",
+      // A character spoken alone, as Orca asks for a letter: no SSML.
+      "[Wed Dec 16 17:04:47 2026 : 661226] speechd:     unescaped ssml 'c' to 'c'",
+      '[Wed Dec 16 17:04:47 2026 : 661231] speechd:     Incoming text: |c|',
       "[Wed Dec 16 16:21:09 2026 : 32489] speechd:     unescaped ssml 'Passo 2 di 10' to " +
         "'<speak>Passo</speak>'",
+      "[Wed Dec 16 16:21:10 2026 : 32489] speechd:     unescaped ssml 'Istruzione 1: 8",
+      "Istruzione 2: 14' to '<speak>Istruzione</speak>'",
     ].join('\n');
-    assert.deepEqual(synthesized(log),
-                     ['c aperta parentesi( and B chiusa parentesi)', 'Passo 2 di 10']);
+    assert.deepEqual(synthesized(log), ['c aperta parentesi( and B chiusa parentesi)', 'c',
+                                        'Passo 2 di 10', 'Istruzione 1: 8\nIstruzione 2: 14']);
   });
 });

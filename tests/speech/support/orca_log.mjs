@@ -39,8 +39,10 @@ export function utterances(log) {
 
 // speech-dispatcher's log at LogLevel 5: the text of each message once its
 // own rules have replaced the symbols it speaks by words, as it is put in
-// SSML for the synthesizer:
-//   ... unescaped ssml 'text' to '<speak>...'
+// SSML for the synthesizer (a character spoken alone is put as it is):
+//   [Wed Dec 16 16:21:08 2026 : 32489] speechd:     unescaped ssml 'text' to '<speak>...'
+// The text may hold line ends, never the start of another entry.
 export function synthesized(log) {
-  return [...log.matchAll(/unescaped ssml '([\s\S]*?)' to '<speak>/g)].map((match) => match[1]);
+  const entry = /unescaped ssml '((?:(?!\n\[\w{3} \w{3} )[\s\S])*?)' to '/g;
+  return [...log.matchAll(entry)].map((match) => match[1]);
 }
