@@ -5,7 +5,7 @@
 // what the controls that hand out the transcript did, and how the run
 // ended. Each region is written here alone.
 
-import { prompt_name, prompt_start } from './prompts.mjs';
+import { language_parts, prompt_name, prompt_start } from './prompts.mjs';
 import { recent_output } from './scrollback.mjs';
 
 // What is told at each wait: a screenful at most.
@@ -91,19 +91,28 @@ export class screen_reader {
     this.recent.clear();
   }
 
-  // Puts `text`, a line to an element, in the live region, in place of what
-  // it held; with a note first when earlier lines were left out, and
-  // `notes` before all.
+  // Puts `text` in the live region, in place of what it held, without its
+  // blank lines; with a note first when earlier lines were left out, and
+  // `notes` before all. The lines go in as one element, one insertion: told
+  // of several insertions at once, Orca said only the last in Firefox, and
+  // the last first in Chromium. The program's English words are marked as
+  // such, for a screen reader that speaks them with an English voice (Orca
+  // 43 does not: it speaks with its own voice whatever the language).
   tell(text, cut, notes = []) {
     const lines = text.split('\n').filter((line) => line.trim() !== '');
     if (cut && lines.length > 0)
       lines.unshift('Righe precedenti omesse.');
     lines.unshift(...notes.slice(-3));
-    this.live_region.replaceChildren(...lines.map((line) => {
-      const element = document.createElement('div');
-      element.textContent = line;
-      return element;
+    const told = document.createElement('span');
+    told.append(...language_parts(lines.join('\n')).map(({ text: part, lang }) => {
+      if (lang === '')
+        return part;
+      const marked = document.createElement('span');
+      marked.lang = lang;
+      marked.textContent = part;
+      return marked;
     }));
+    this.live_region.replaceChildren(...(lines.length === 0 ? [] : [told]));
   }
 
   // The step the step view shows, politely, in place of the last.

@@ -19,3 +19,23 @@ export function prompt_name(output) {
   const earlier = line.match(/^.*[:?] (?=\S)/);
   return earlier === null ? line : line.slice(earlier[0].length);
 }
+
+// The program's words in English, in a dialogue otherwise in Italian: the
+// parenthesis of the question "Continuo".
+const english = '(0 to exit and 1 to continue)';
+
+// `text` cut where its language changes: [{ text, lang }], lang 'en' for
+// the English words and '' for the rest, in order; nothing for no text.
+export function language_parts(text) {
+  const parts = [];
+  let start = 0;
+  for (let at = text.indexOf(english); at >= 0; at = text.indexOf(english, start)) {
+    if (at > start)
+      parts.push({ text: text.slice(start, at), lang: '' });
+    parts.push({ text: english, lang: 'en' });
+    start = at + english.length;
+  }
+  if (start < text.length)
+    parts.push({ text: text.slice(start), lang: '' });
+  return parts;
+}

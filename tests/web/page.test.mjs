@@ -218,7 +218,7 @@ for (const engine of engine_names) {
              window.raddoppio_told = [];
              const region = document.getElementById('announcer');
              new MutationObserver(() => window.raddoppio_told.push(
-               [...region.children].map((line) => line.textContent)))
+               region.textContent === '' ? [] : region.textContent.split('\n')))
                .observe(region, { childList: true, subtree: true, characterData: true });
            });
            await page.type(at_k.type);
@@ -226,6 +226,13 @@ for (const engine of engine_names) {
            await until(page, () => window.raddoppio_told.length >= 2, null, 'the wait at C told');
            assert.deepEqual(await page.evaluate(() => window.raddoppio_told),
                             [[], since(at_c, at_k)], 'emptied at the reply, then told at C');
+           assert.equal(await page.evaluate(
+             () => document.getElementById('announcer').childNodes.length), 1,
+           'the lines told as one element, one insertion (as several, Orca said them in ' +
+           'another order in Chromium, and only the last in Firefox)');
+           assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll(
+             '#announcer [lang]')].map((part) => [part.lang, part.textContent])),
+           [['en', '(0 to exit and 1 to continue)']], 'the English words marked as such');
          });
        });
 

@@ -50,9 +50,10 @@ export function ended() {
          !document.getElementById('restart').hidden;
 }
 
-// The lines the live region holds.
+// The lines the live region holds: one text, a line to a line.
 export function told() {
-  return [...document.getElementById('announcer').children].map((line) => line.textContent);
+  const text = document.getElementById('announcer').textContent;
+  return text === '' ? [] : text.split('\n');
 }
 
 // The lines of `text` that a screen reader is told: those not blank.
