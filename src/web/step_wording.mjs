@@ -225,10 +225,13 @@ export function position_text(index, count) {
     : `Passo ${index + 1} di ${count}`;
 }
 
-// What a screen reader is told of step `index` of `cycle`; with the cycle
-// first, with `with_cycle`.
+// What a screen reader is told of step `index` of `cycle`, in one sentence;
+// with the cycle first, with `with_cycle`.
 export function step_told(cycle, index, with_cycle = false) {
-  const step = `${position_text(index, cycle.steps.length)}. ${step_speech(cycle, index)}`;
+  // One sentence: where the step is, and what it did.
+  const said = step_speech(cycle, index);
+  const step = `${position_text(index, cycle.steps.length)}: ${said[0].toLowerCase()}` +
+               said.slice(1);
   if (!with_cycle)
     return step;
   const value = (v) => (v === null ? 'non ancora letto' : spoken(v));

@@ -253,7 +253,7 @@ for (const engine of engines) {
 
       it('a call of c is said in words: "c con l\'indirizzo di B"', () => {
         const said = stepped().flatMap((s) => s.said);
-        assert.ok(said.some((u) => u.includes("c con l'indirizzo di B")), show(said));
+        assert.ok(said.some((u) => /c con l['’]indirizzo di B/.test(u)), show(said));
       });
     });
   });

@@ -108,9 +108,9 @@ describe('the steps in words', () => {
                      ['Passo 1 di 10', 'Passo 9 di 10', 'Passo 10 di 10, l’ultimo del ciclo',
                       'Passo 1 di 1, l’ultimo del ciclo']);
     const cycle = cycle_of(1, 4);
-    assert.equal(step_told(cycle, 0), 'Passo 1 di 10. Letta la risposta per B: number1 vale 1.');
+    assert.equal(step_told(cycle, 0), 'Passo 1 di 10: letta la risposta per B: number1 vale 1.');
     assert.equal(step_told(cycle_of(-1, 4), 9, true), 'Ciclo 1: B vale meno 1, K vale 4. ' +
-                 'Passo 10 di 10, l’ultimo del ciclo. Letta la risposta 1 a «Continuo»: un ' +
+                 'Passo 10 di 10, l’ultimo del ciclo: letta la risposta 1 a «Continuo»: un ' +
                  'altro ciclo.');
   });
 

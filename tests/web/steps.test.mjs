@@ -172,7 +172,7 @@ for (const engine of engine_names) {
         await until(page, () => document.getElementById('step-told').textContent !== '', null,
                     'the first step told');
         assert.equal((await page.evaluate(shown)).told, 'Ciclo 1: B vale 1, K vale 4. Passo 1 ' +
-                     'di 9. Letta la risposta per B: number1 vale 1.');
+                     'di 9: letta la risposta per B: number1 vale 1.');
         assert.equal(await page.evaluate(() => document.activeElement?.tagName), 'SUMMARY');
         const b_cell = (view) => view.cells[2].slice(2).join('');
         const seen = [];
@@ -193,7 +193,7 @@ for (const engine of engine_names) {
         const at_end = await page.evaluate(shown);
         assert.equal(at_end.current, 8, 'moved past the last step');
         assert.equal(at_end.expression, 'Istruzione 2: 2 + (K - 1) * 4 = 14');
-        assert.equal(at_end.told, 'Passo 9 di 9, l’ultimo del ciclo. Istruzione 2: 2 più 3 per ' +
+        assert.equal(at_end.told, 'Passo 9 di 9, l’ultimo del ciclo: istruzione 2: 2 più 3 per ' +
                      '4 fa 14, stampato.');
         assert.equal(await page.evaluate(() => document.activeElement?.tagName), 'SUMMARY',
                      'the focus left the summary');
@@ -203,7 +203,7 @@ for (const engine of engine_names) {
         await page.key('ArrowLeft');
         const back = await page.evaluate(shown);
         assert.equal(back.current, 7);
-        assert.equal(back.told, 'Passo 8 di 9. Istruzione 2, seconda chiamata di c con ' +
+        assert.equal(back.told, 'Passo 8 di 9: istruzione 2, seconda chiamata di c con ' +
                      'l’indirizzo di B: legge 2 da B, il valore lasciato dalla prima chiamata, ' +
                      'vi scrive 4 e restituisce 4.');
         // A step of the list, clicked or chosen with Enter; then the keys from there.
@@ -306,7 +306,8 @@ for (const engine of engine_names) {
           'Risposta rifiutata: «2147483648» non è compreso tra −2147483648 e 2147483647, la ' +
           'domanda su K si ripete.',
           'Letta la risposta per K: number2 = 5.']);
-        assert.equal(view.told, `Ciclo 1: B vale 3, K vale 5. Passo 1 di 11. ${view.steps[0]}`);
+        assert.equal(view.told, 'Ciclo 1: B vale 3, K vale 5. Passo 1 di 11: risposta rifiutata: ' +
+                     '«abc» non è un numero intero, la domanda su B si ripete.');
         await page.evaluate(() => document.getElementById('steps').scrollIntoView());
         await page.screenshot(join(screenshots, `steps-${engine}-refused.png`));
         await page.evaluate(() => document.getElementById('reply').focus());
@@ -335,7 +336,7 @@ for (const engine of engine_names) {
                      '1073741824 = 2147483648, che non sta in un intero a 32 bit: B diventa ' +
                      '−2147483648, e c restituisce −2147483648.';
         assert.deepEqual([view.steps[3], view.now], [seen, seen]);
-        assert.equal(view.told, 'Passo 4 di 9. Istruzione 1, c con l’indirizzo di B: legge ' +
+        assert.equal(view.told, 'Passo 4 di 9: istruzione 1, c con l’indirizzo di B: legge ' +
                      '1073741824 da B; 1073741824 più 1073741824 fa 2147483648, che non sta in ' +
                      'un intero a 32 bit: B diventa meno 2147483648, e c restituisce meno ' +
                      '2147483648.');
