@@ -95,9 +95,21 @@ const cell_xml = {
     '</is></c>',
   number: (ref, { number, style: s = style.number }) =>
     `<c r="${ref}" s="${s}"><v>${number}</v></c>`,
-  formula: (ref, { formula, style: s = style.number }) =>
-    `<c r="${ref}" s="${s}"><f>${escaped(formula)}</f></c>`,
+  formula: (ref, { formula, style: s = style.number, shared }) =>
+    `<c r="${ref}" s="${s}">${formula_xml(formula, shared)}</c>`,
 };
+
+// A formula's element. A formula `shared` down a column, { index, range },
+// is written once, in its first cell, with the range it fills; the cells
+// below name it by its index, and each reads its own row, as if the first
+// were copied down, so that a row costs a few bytes, not a few hundred.
+function formula_xml(formula, shared) {
+  if (shared === undefined)
+    return `<f>${escaped(formula)}</f>`;
+  if (formula === undefined)
+    return `<f t="shared" si="${shared.index}"/>`;
+  return `<f t="shared" ref="${shared.range}" si="${shared.index}">${escaped(formula)}</f>`;
+}
 
 const column_letters = 'ABCDEFGHI';
 
@@ -219,16 +231,18 @@ const cycle_headings = ['Ciclo', 'B', 'K', 'Istruzione 1 (programma)',
                         'Programma e foglio concordano'];
 
 // The sheet "Cicli": a heading row, then a row for each cycle.
+// The formulas of row 2 of "Cicli", in columns F to I, shared down them.
 function cycle_rows(cycles) {
-  return [cycle_headings.map(heading), ...cycles.map(({ number, b, k, results }, i) => {
-    const row = i + 2;
-    const f = cycle_formulas(`B${row}`, `C${row}`);
-    return [{ number }, { number: b }, { number: k }, { number: results[0] },
-            { number: results[1] }, formula(f.first), formula(f.second),
-            formula(f.no_side_effect),
-            { formula: `IF(AND(D${row}=F${row},E${row}=G${row}),"s\u00ec","no")`,
-              style: style.plain }];
-  })];
+  const f = cycle_formulas('B2', 'C2');
+  const first = [f.first, f.second, f.no_side_effect, 'IF(AND(D2=F2,E2=G2),"s\u00ec","no")'];
+  const last = cycles.length + 1;
+  return [cycle_headings.map(heading), ...cycles.map(({ number, b, k, results }, i) =>
+    [{ number }, { number: b }, { number: k }, { number: results[0] }, { number: results[1] },
+     ...first.map((text, index) => ({
+       formula: i === 0 ? text : undefined,
+       shared: { index, range: `${'FGHI'[index]}2:${'FGHI'[index]}${last}` },
+       style: index === 3 ? style.plain : style.number,
+     }))])];
 }
 
 // `<name attributes>content</name>`. The styles' element is written through
