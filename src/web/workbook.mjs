@@ -179,12 +179,12 @@ function comparison_rows(b, k) {
     [heading('B'), { number: b, style: style.input }],
     [heading('K'), { number: k, style: style.input }],
     null,
-    [heading('Come fa il programma, un passo per riga'), heading('Valore'),
+    [heading('Come fa il programma: un passo per riga'), heading('Valore'),
      heading('Che cosa succede')],
     [text('B = number1'), formula(B), aside('B prende il valore inserito')],
     [text('c(&B)'), formula(int32('2*B8')), aside('legge B, vi scrive il doppio e lo restituisce')],
     [text('Istruzione 1 = c(&B) \u00d7 K'), formula(int32(product_mod('B9', K))),
-     aside('il valore restituito da c, per K')],
+     aside('il valore restituito da c, moltiplicato per K')],
     [text('B = number1'), formula(B), aside('B riprende il valore inserito')],
     [text('c(&B), prima chiamata'), formula(int32('2*B11')),
      aside('legge B, vi scrive il doppio e lo restituisce')],
@@ -194,7 +194,7 @@ function comparison_rows(b, k) {
      formula(int32(`B12+${product_mod('B13', `${K}-1`)}`)),
      aside(`la prima chiamata pi\u00f9 (K ${minus} 1) volte la seconda`)],
     null,
-    [heading('Come d\u00e0 una formula senza effetto collaterale'), heading('Valore'),
+    [heading('Con una formula senza effetto collaterale'), heading('Valore'),
      heading('Che cosa succede')],
     [text('Istruzione 1 = 2\u00b7B \u00d7 K'), formula(cycle_formulas(B, K).first),
      aside('ogni chiamata di c d\u00e0 2\u00b7B e lascia B com\u2019\u00e8')],
@@ -209,8 +209,9 @@ function comparison_rows(b, k) {
     [text('Istruzione 2'), formula('B14'), formula('B18'),
      { formula: 'IF(B22=C22,"s\u00ec","no")', style: style.plain }],
     null,
-    [paragraph('Perch\u00e9 l\u2019istruzione 2 \u00e8 diversa: una cella non ha un indirizzo da ' +
-          'passare a c, n\u00e9 un effetto collaterale. Nel programma la seconda chiamata di c ' +
+    [paragraph('Perch\u00e9 l\u2019istruzione 2 \u00e8 diversa: in un foglio di calcolo una cella ' +
+          'non ha un indirizzo da passare a c, e una formula non cambia altre celle. ' +
+          'Nel programma la seconda chiamata di c ' +
           'legge il B gi\u00e0 raddoppiato dalla prima e d\u00e0 4\u00b7B, non 2\u00b7B: ' +
           `l\u2019istruzione 2 vale B\u00b7(4K ${minus} 2), la formula 2\u00b7B\u00b7K.`, 3)],
     [paragraph('Coincidono solo se K vale 1 o B vale 0, finch\u00e9 i valori restano negli ' +
