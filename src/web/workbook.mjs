@@ -95,9 +95,21 @@ const cell_xml = {
     '</is></c>',
   number: (ref, { number, style: s = style.number }) =>
     `<c r="${ref}" s="${s}"><v>${number}</v></c>`,
-  formula: (ref, { formula, style: s = style.number }) =>
-    `<c r="${ref}" s="${s}"><f>${escaped(formula)}</f></c>`,
+  formula: (ref, { formula, style: s = style.number, shared }) =>
+    `<c r="${ref}" s="${s}">${formula_xml(formula, shared)}</c>`,
 };
+
+// A formula's element. A formula `shared` down a column, { index, range },
+// is written once, in its first cell, with the range it fills; the cells
+// below name it by its index, and each reads its own row, as if the first
+// were copied down, so that a row costs a few bytes, not a few hundred.
+function formula_xml(formula, shared) {
+  if (shared === undefined)
+    return `<f>${escaped(formula)}</f>`;
+  if (formula === undefined)
+    return `<f t="shared" si="${shared.index}"/>`;
+  return `<f t="shared" ref="${shared.range}" si="${shared.index}">${escaped(formula)}</f>`;
+}
 
 const column_letters = 'ABCDEFGHI';
 
@@ -167,12 +179,12 @@ function comparison_rows(b, k) {
     [heading('B'), { number: b, style: style.input }],
     [heading('K'), { number: k, style: style.input }],
     null,
-    [heading('Come fa il programma, un passo per riga'), heading('Valore'),
+    [heading('Come fa il programma: un passo per riga'), heading('Valore'),
      heading('Che cosa succede')],
     [text('B = number1'), formula(B), aside('B prende il valore inserito')],
     [text('c(&B)'), formula(int32('2*B8')), aside('legge B, vi scrive il doppio e lo restituisce')],
     [text('Istruzione 1 = c(&B) \u00d7 K'), formula(int32(product_mod('B9', K))),
-     aside('il valore restituito da c, per K')],
+     aside('il valore restituito da c, moltiplicato per K')],
     [text('B = number1'), formula(B), aside('B riprende il valore inserito')],
     [text('c(&B), prima chiamata'), formula(int32('2*B11')),
      aside('legge B, vi scrive il doppio e lo restituisce')],
@@ -182,7 +194,7 @@ function comparison_rows(b, k) {
      formula(int32(`B12+${product_mod('B13', `${K}-1`)}`)),
      aside(`la prima chiamata pi\u00f9 (K ${minus} 1) volte la seconda`)],
     null,
-    [heading('Come d\u00e0 una formula senza effetto collaterale'), heading('Valore'),
+    [heading('Con una formula senza effetto collaterale'), heading('Valore'),
      heading('Che cosa succede')],
     [text('Istruzione 1 = 2\u00b7B \u00d7 K'), formula(cycle_formulas(B, K).first),
      aside('ogni chiamata di c d\u00e0 2\u00b7B e lascia B com\u2019\u00e8')],
@@ -197,8 +209,9 @@ function comparison_rows(b, k) {
     [text('Istruzione 2'), formula('B14'), formula('B18'),
      { formula: 'IF(B22=C22,"s\u00ec","no")', style: style.plain }],
     null,
-    [paragraph('Perch\u00e9 l\u2019istruzione 2 \u00e8 diversa: una cella non ha un indirizzo da ' +
-          'passare a c, n\u00e9 un effetto collaterale. Nel programma la seconda chiamata di c ' +
+    [paragraph('Perch\u00e9 l\u2019istruzione 2 \u00e8 diversa: in un foglio di calcolo una cella ' +
+          'non ha un indirizzo da passare a c, e una formula non cambia altre celle. ' +
+          'Nel programma la seconda chiamata di c ' +
           'legge il B gi\u00e0 raddoppiato dalla prima e d\u00e0 4\u00b7B, non 2\u00b7B: ' +
           `l\u2019istruzione 2 vale B\u00b7(4K ${minus} 2), la formula 2\u00b7B\u00b7K.`, 3)],
     [paragraph('Coincidono solo se K vale 1 o B vale 0, finch\u00e9 i valori restano negli ' +
@@ -219,16 +232,18 @@ const cycle_headings = ['Ciclo', 'B', 'K', 'Istruzione 1 (programma)',
                         'Programma e foglio concordano'];
 
 // The sheet "Cicli": a heading row, then a row for each cycle.
+// The formulas of row 2 of "Cicli", in columns F to I, shared down them.
 function cycle_rows(cycles) {
-  return [cycle_headings.map(heading), ...cycles.map(({ number, b, k, results }, i) => {
-    const row = i + 2;
-    const f = cycle_formulas(`B${row}`, `C${row}`);
-    return [{ number }, { number: b }, { number: k }, { number: results[0] },
-            { number: results[1] }, formula(f.first), formula(f.second),
-            formula(f.no_side_effect),
-            { formula: `IF(AND(D${row}=F${row},E${row}=G${row}),"s\u00ec","no")`,
-              style: style.plain }];
-  })];
+  const f = cycle_formulas('B2', 'C2');
+  const first = [f.first, f.second, f.no_side_effect, 'IF(AND(D2=F2,E2=G2),"s\u00ec","no")'];
+  const last = cycles.length + 1;
+  return [cycle_headings.map(heading), ...cycles.map(({ number, b, k, results }, i) =>
+    [{ number }, { number: b }, { number: k }, { number: results[0] }, { number: results[1] },
+     ...first.map((text, index) => ({
+       formula: i === 0 ? text : undefined,
+       shared: { index, range: `${'FGHI'[index]}2:${'FGHI'[index]}${last}` },
+       style: index === 3 ? style.plain : style.number,
+     }))])];
 }
 
 // `<name attributes>content</name>`. The styles' element is written through

@@ -19,15 +19,16 @@ const cycles = [
 ];
 
 // The cells of a worksheet's XML, by reference: { number } for a value,
-// { formula } or { text }.
+// { formula, shared } (`shared` the attributes of a shared formula, as
+// text) or { text }.
 function cells(xml) {
   const found = {};
   for (const [, ref, body] of xml.matchAll(/<c r="([A-Z]+[0-9]+)"[^>]*>(.*?)<\/c>/g)) {
     const value = body.match(/^<v>(.*)<\/v>$/);
-    const formula = body.match(/^<f>(.*)<\/f>$/);
+    const formula = body.match(/^<f( [^>]*)?(?:\/>|>(.*)<\/f>)$/);
     const text = body.match(/<t[^>]*>(.*)<\/t>/);
     found[ref] = value ? { number: Number(value[1]) }
-      : formula ? { formula: formula[1] } : { text: text?.[1] };
+      : formula ? { formula: formula[2], shared: formula[1]?.trim() } : { text: text?.[1] };
   }
   return found;
 }
@@ -144,14 +145,18 @@ describe('the workbook', () => {
 
     const table = cells(texts['xl/worksheets/sheet2.xml']);
     assert.equal(table.H1.text, 'Senza effetto collaterale');
+    const own = cycle_formulas('B2', 'C2');
+    const first = [own.first, own.second, own.no_side_effect, 'IF(AND(D2=F2,E2=G2),"sì","no")'];
     cycles.forEach(({ number, b, k, results }, i) => {
       const row = i + 2;
       assert.deepEqual(['A', 'B', 'C', 'D', 'E'].map((column) => table[`${column}${row}`]),
                        [number, b, k, ...results].map((n) => ({ number: n })), `row ${row}`);
-      const own = cycle_formulas(`B${row}`, `C${row}`);
-      assert.deepEqual(['F', 'G', 'H'].map((column) => table[`${column}${row}`].formula),
-                       [own.first, own.second, own.no_side_effect], `row ${row}`);
-      assert.equal(table[`I${row}`].formula, `IF(AND(D${row}=F${row},E${row}=G${row}),"sì","no")`);
+      // Row 2's formulas, shared down to the last row, each reading its own.
+      assert.deepEqual(['F', 'G', 'H', 'I'].map((column) => table[`${column}${row}`]),
+                       first.map((formula, si) => (row === 2 ? {
+                         formula,
+                         shared: `t="shared" ref="${'FGHI'[si]}2:${'FGHI'[si]}4" si="${si}"`,
+                       } : { formula: undefined, shared: `t="shared" si="${si}"` })), `row ${row}`);
     });
     assert.equal(table.A5, undefined, 'a row past the cycles');
   });

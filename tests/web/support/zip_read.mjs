@@ -54,8 +54,8 @@ export function zip_texts(bytes) {
 export function with_cached_values(bytes, value) {
   const files = read_zip(bytes).map(({ name, data }) => ({
     name,
-    data: new Uint8Array(Buffer.from(data.toString('utf8').replace(/<\/f>/g, `</f><v>${value}</v>`),
-                                     'utf8')),
+    data: new Uint8Array(Buffer.from(data.toString('utf8')
+      .replace(/<\/f>|<f [^>]*\/>/g, (f) => `${f}<v>${value}</v>`), 'utf8')),
   }));
   return zip_store(files, new Date(1980, 0, 1));
 }
