@@ -112,9 +112,11 @@ describe('page_console', () => {
          told: (steps, input_read) => read.push([...steps].join(' ') + ` at ${input_read}`),
          input: (bytes) => read.push(`input ${bytes.length}`),
        }, () => assert.fail('no step failed'));
-       // Steps logged before the log's place is told are not read.
+       // Steps logged before the log's place is told are not read, wherever they are.
+       words.set([1, 1, 0, 0, 0, 0]);
        words[log / 4] = 1;
        console.read_steps();
+       words.fill(0, 0, 6);
        calls.log(log);
        const logged = (...steps) => {
          steps.forEach((step, i) => words.set(step, log / 4 + 1 + i * 5));
@@ -160,5 +162,25 @@ describe('page_console', () => {
     console.read_steps();
     assert.deepEqual(passed, ['input']);
     assert.deepEqual(failures, [failing]);
+  });
+
+  it('goes on when taking note of the input fails: told once, and nothing passed on after', () => {
+    const failures = [];
+    const console = new page_console(noting_page(), { read_size: 16, slice_ms: 8 });
+    const memory = new WebAssembly.Memory({ initial: 1 });
+    console.attach(memory);
+    const told = [];
+    const calls = console.step_imports({
+      told: () => told.push('told'),
+      input: () => {
+        throw new Error('the recording failed');
+      },
+    }, (error) => failures.push(error.message));
+    calls.log(0);
+    console.input_taken(encoder.encode('1\n'));
+    new Int32Array(memory.buffer).set([1, 1, 0, 0, 0, 0]);
+    console.input_taken(encoder.encode('4\n'));
+    console.read_steps();
+    assert.deepEqual([told, failures], [[], ['the recording failed']]);
   });
 });

@@ -9,6 +9,15 @@ import { cells_at, expression_at, instruction_values, what_ifs, wrapped }
 import { question, step_recorder } from '../../src/web/step_recording.mjs';
 import { cycle_of } from './support/cycles.mjs';
 
+// The cycle the recorder builds from `steps`, as the program would log
+// them (kind and numbers), told in one go; the cycle need not be one the
+// program makes.
+function told(...steps) {
+  const recorder = new step_recorder();
+  recorder.told(steps.flatMap((step) => [...step, 0, 0, 0, 0].slice(0, 5)), 0);
+  return recorder.cycle(1);
+}
+
 describe('what the page derives from a cycle', () => {
   it('the what-ifs, in the program\'s 32-bit arithmetic', () => {
     const cases = [
@@ -58,6 +67,10 @@ describe('what the page derives from a cycle', () => {
 
   it('the cells at each step, with the one written and its value before', () => {
     const cycle = cycle_of(3, 5, 1, { refused: ['abc'] });
+    // A reply refused at K, too: it writes no cell.
+    const with_k_refused = told([1, 0], [2, 0x10, 3], [1, 1], [3, 0], [2, 0x14, 5]);
+    assert.deepEqual(with_k_refused.steps.map((_, i) => cells_at(with_k_refused, i)
+      .map(({ value }) => `${value}`).join(' ')), ['3 null null', '3 null null', '3 5 null']);
     const shown = cycle.steps.map((_, i) => cells_at(cycle, i).map(
       ({ value, changed, was }) => `${value}${changed ? `*${was}` : ''}`).join(' '));
     assert.deepEqual(shown, [
@@ -78,6 +91,25 @@ describe('what the page derives from a cycle', () => {
     assert.deepEqual(shown, [null, null, null, '0  null', '0 6* null', '0 6 30', '1  null',
                              '1 6* null', '1 6,12* null', '1 6,12 54', null]);
   });
+
+  it('nothing of an instruction whose values are not all told, and B\'s cell from its first use',
+     () => {
+       // Calls told with no K: no values. The second instruction's calls with
+       // none of the first's: no what-ifs.
+       const no_k = told([1, 0], [2, 0x10, 3], [4, 0xd58, 3], [5, 0xd58, 3, 6], [4, 0xd58, 3],
+                         [5, 0xd58, 3, 6], [5, 0xd58, 6, 12]);
+       assert.deepEqual(instruction_values(no_k), [null, null]);
+       const second_only = told([1, 0], [2, 0x10, 3], [1, 1], [2, 0x14, 5], [4, 0xd58, 3],
+                                [4, 0xd58, 3], [5, 0xd58, 3, 6], [5, 0xd58, 6, 12]);
+       assert.equal(instruction_values(second_only)[0], null);
+       assert.equal(what_ifs(second_only), null);
+       // B's cell: none before B is used; that of B set, or of a call made
+       // without B being set first.
+       const cell_of_b = (cycle, index) => cells_at(cycle, index)[2].cell;
+       assert.equal(cell_of_b(told([1, 0], [2, 0x10, 3]), 0), null);
+       assert.equal(cell_of_b(told([1, 0], [2, 0x10, 3], [4, 0x20, 3]), 0), 0x20);
+       assert.equal(cell_of_b(told([1, 0], [2, 0x10, 3], [5, 0x24, 3, 6]), 0), 0x24);
+     });
 
   it('whether a doubling wrapped around', () => {
     assert.deepEqual([[3, 6], [1073741824, -2147483648], [-1073741824, -2147483648],

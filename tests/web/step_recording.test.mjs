@@ -272,3 +272,80 @@ describe('the cycles built from the steps told', () => {
     assert.equal(recorder.cycle(1).left_out, count - 22);
   });
 });
+
+describe('the ring of cycles, and steps the program would not tell', () => {
+  it('starts a slot afresh when a cycle takes it over', () => {
+    const recorder = new step_recorder({ keep: 1 });
+    const encoder = new TextEncoder();
+    recorder.asking(question.B);
+    for (let i = 0; i < 25; ++i) {
+      recorder.input(encoder.encode('x\n'));
+      recorder.reply_refused(recorder.taken);
+    }
+    tell_cycle(recorder, 3, 5, 1, { asked: true });
+    assert.deepEqual([recorder.cycle(1).left_out, recorder.cycle(1).finished], [3, true]);
+    recorder.asking(question.B);
+    recorder.reply_stored(0x10, 2, recorder.taken);
+    recorder.asking(question.K);
+    recorder.reply_stored(0x14, 4, recorder.taken);
+    recorder.set(0xd58, 2);
+    recorder.doubled(0xd58, 2, 4);
+    recorder.printed(1, 16);
+    const cycle = recorder.cycle(2);
+    assert.deepEqual([cycle.left_out, cycle.finished, cycle.updates, recorder.last_finished()],
+                     [0, false, 5, 0]);
+    assert.deepEqual(cycle.steps.map(step_summary),
+                     ['reply 0 2', 'reply 1 4', 'set 0 2', 'call 0.0 2→4', 'result 0 16']);
+    assert.equal(recorder.cycle(1), null);
+  });
+
+  it('counts what it was told, and tells the last finished cycle wherever it is kept', () => {
+    const recorder = new step_recorder({ keep: 2 });
+    tell_cycle(recorder, 3, 5, 1);
+    const cycle = recorder.cycle(1);
+    assert.deepEqual([cycle.updates, cycle.reply_cell, cycle.b_cell, cycle.k_cell],
+                     [10, 0x18, 0x10, 0x14]);
+    assert.equal(recorder.changes, 13, 'the steps told, questions included');
+    recorder.asking(question.B);
+    assert.deepEqual([recorder.last_finished(), recorder.cycle(2).finished], [1, false]);
+    recorder.reply_stored(0x10, 1, recorder.taken);
+    recorder.asking(question.K);
+    recorder.reply_stored(0x14, 4, recorder.taken);
+    recorder.set(0xd58, 1);
+    recorder.doubled(0xd58, 1, 2);
+    recorder.printed(1, 8);
+    assert.deepEqual([recorder.last_finished(), recorder.cycle(2).finished], [1, false],
+                     'finished only once the second result is printed');
+  });
+
+  it('keeps a refusal\'s text while its cycle is kept, whatever numbers the others hold', () => {
+    const recorder = new step_recorder({ keep: 2 });
+    tell_cycle(recorder, 0, 4, 1); // its results are 0, the number of the first refusal
+    recorder.asking(question.B);
+    recorder.input(new TextEncoder().encode('abc\n'));
+    recorder.reply_refused(recorder.taken);
+    tell_cycle(recorder, 1, 4, 1, { asked: true });
+    tell_cycle(recorder, 2, 4, 0); // the first cycle goes
+    assert.deepEqual(recorder.cycle(2).steps.map(step_summary).slice(0, 2),
+                     ['refused 0 «abc»', 'reply 0 1']);
+  });
+
+  it('finds a refused reply\'s text after a reply stored, told one step at a time', () => {
+    const recorder = new step_recorder();
+    const refusals = [];
+    recorder.on_refused = (refusal) => refusals.push(refusal.text);
+    recorder.asking(question.B);
+    recorder.input(new TextEncoder().encode('3\nabc\n'));
+    recorder.reply_stored(0x10, 3, 1);
+    recorder.asking(question.K);
+    recorder.reply_refused(6);
+    assert.deepEqual(refusals, ['abc']);
+  });
+
+  it('leaves out steps of a kind it does not know', () => {
+    const recorder = new step_recorder();
+    recorder.told([1, 0, 0, 0, 0, 2, 0x10, 3, 0, 0, 7, 1, 2, 3, 4], 0);
+    assert.deepEqual(recorder.cycle(1).steps.map(step_summary), ['reply 0 3']);
+    assert.equal(recorder.changes, 3);
+  });
+});

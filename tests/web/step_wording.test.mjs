@@ -4,10 +4,23 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
-import { count_label, count_text, expression_parts, instruction_lines, number_text,
-         position_text, refusal_note, step_speech, step_text, step_told, table_note,
-         what_if_lines } from '../../src/web/step_wording.mjs';
+import { step_recorder } from '../../src/web/step_recording.mjs';
+import { address_note, cells_caption, count_label, count_text, cycle_title, expression_parts,
+         instruction_lines, left_out_note, number_text, position_text, refusal_note, step_speech,
+         step_text, step_told, stopped_note, table_note, what_if_lines }
+  from '../../src/web/step_wording.mjs';
 import { cycle_of } from './support/cycles.mjs';
+
+// The cycle the recorder builds from `steps`, as the program would log
+// them (kind and numbers), told in one go; the cycle need not be one the
+// program makes. `input`: the replies typed, for the refusals' text.
+function told(steps, input = '') {
+  const recorder = new step_recorder();
+  const bytes = new TextEncoder().encode(input);
+  recorder.input(bytes);
+  recorder.told(steps.flatMap((step) => [...step, 0, 0, 0, 0].slice(0, 5)), bytes.length);
+  return recorder.cycle(1);
+}
 
 describe('the steps in words', () => {
   it('for the eye: each call with the address, the value read and the value stored', () => {
@@ -76,7 +89,66 @@ describe('the steps in words', () => {
     }
   });
 
-  it('brackets a negative number inside a product or a sum', () => {
+  it('words steps the program would make otherwise: refusals at each question, more calls, ' +
+     'a call that finds another value, a result whose calls were not told', () => {
+    // Where each reply ends, by the bytes of input not yet consumed there.
+    const refusals = told([[1, 0], [2, 0x10, 3, 11], [1, 1], [3, 6], [2, 0x14, 5, 5], [1, 2],
+                           [3, 0]], '3\nabc\n5\nsì\n');
+    assert.deepEqual(refusals.steps.filter((step) => step.kind === 'refused')
+      .map((step) => [step_text(refusals, refusals.steps.indexOf(step)),
+                      step_speech(refusals, refusals.steps.indexOf(step))]), [
+      ['Risposta rifiutata: «abc» non è un numero intero, la domanda su K si ripete.',
+       'Risposta rifiutata: «abc» non è un numero intero, la domanda su K si ripete.'],
+      ['Risposta rifiutata: «sì» non è un numero intero, la domanda su «Continuo» si ripete.',
+       'Risposta rifiutata: «sì» non è un numero intero, la domanda su «Continuo» si ripete.'],
+    ]);
+    const calls = [[5, 0xd58, 1, 2], [5, 0xd58, 2, 4], [5, 0xd58, 5, 10], [5, 0xd58, 10, 20],
+                   [5, 0xd58, 20, 40], [5, 0xd58, 40, 80]];
+    const many = told([[1, 0], [2, 0x10, 1], [1, 1], [2, 0x14, 4], [4, 0xd58, 1], ...calls,
+                       [6, 1, 9]]);
+    assert.deepEqual(many.steps.slice(3, 9).map((_, i) => step_text(many, i + 3)), [
+      'Istruzione 1, prima chiamata di c(&B): legge 1 da B (0xd58), vi scrive 2 e restituisce 2.',
+      'Istruzione 1, seconda chiamata di c(&B): legge 2 da B (0xd58), il valore lasciato dalla ' +
+      'prima chiamata, vi scrive 4 e restituisce 4.',
+      'Istruzione 1, terza chiamata di c(&B): legge 5 da B (0xd58), vi scrive 10 e restituisce 10.',
+      'Istruzione 1, quarta chiamata di c(&B): legge 10 da B (0xd58), il valore lasciato dalla ' +
+      'terza chiamata, vi scrive 20 e restituisce 20.',
+      'Istruzione 1, 5ª chiamata di c(&B): legge 20 da B (0xd58), il valore lasciato dalla ' +
+      'quarta chiamata, vi scrive 40 e restituisce 40.',
+      'Istruzione 1, 6ª chiamata di c(&B): legge 40 da B (0xd58), il valore lasciato dalla ' +
+      'precedente chiamata, vi scrive 80 e restituisce 80.']);
+    assert.deepEqual([step_text(many, 9), step_speech(many, 9)],
+                     ['Istruzione 1: 9 (stampato).', 'Istruzione 1: 9, stampato.'],
+                     'six calls are not the instruction as written');
+  });
+
+  it('words a cycle, its cells and its parts as far as they have gone', () => {
+    const under_way = told([[1, 0], [2, 0x10, -3]]);
+    assert.equal(cycle_title(under_way), 'Ciclo 1: B = −3, K = ? (in corso)');
+    assert.equal(cycle_title(cycle_of(3, 5)), 'Ciclo 1: B = 3, K = 5');
+    assert.equal(step_told(under_way, 0, true), 'Ciclo 1, in corso: B vale meno 3, K vale non ' +
+                 'ancora letto. Passo 1 di 1, l’ultimo del ciclo: letta la risposta per B: ' +
+                 'number1 vale meno 3.');
+    assert.deepEqual([cells_caption(0, 10), cells_caption(9, 10)],
+                     ['Le celle al passo 1 di 10', 'Le celle al passo 10 di 10, l’ultimo del ciclo']);
+    assert.equal(address_note(0xd58), '0xd58 è l’indirizzo di B nella memoria del programma: ' +
+                 'lo stesso in ogni ciclo.');
+    assert.deepEqual([1, 2, 1000].map(left_out_note), [
+      'Un’altra risposta rifiutata non è mostrata.',
+      'Altre 2 risposte rifiutate non sono mostrate.',
+      'Altre 1.000 risposte rifiutate non sono mostrate.']);
+    assert.equal(stopped_note, 'Passo per passo si è fermato per un errore della pagina; il ' +
+                               'dialogo continua.');
+    const first_only = told([[1, 0], [2, 0x10, 3], [1, 1], [2, 0x14, 5], [4, 0xd58, 3],
+                             [5, 0xd58, 3, 6]]);
+    assert.deepEqual(instruction_lines(first_only),
+                     [{ code: 'c(&B) * K', values: '= 6 × 5', result: null }, null]);
+    assert.equal(what_if_lines(first_only), null);
+  });
+
+  it('brackets a negative number inside a product or a sum, and no other', () => {
+    assert.deepEqual(instruction_lines(cycle_of(3, 0)).map(({ values }) => values),
+                     ['= 6 × 0', '= 6 + (−1) × 12']);
     const cycle = cycle_of(1, -1);
     assert.deepEqual(instruction_lines(cycle).map(({ values }) => values),
                      ['= 2 × (−1)', '= 2 + (−2) × 4']);
@@ -92,13 +164,16 @@ describe('the steps in words', () => {
   it('shows the instruction as far as each step, the code written as the explanation writes it',
      () => {
        const cycle = cycle_of(3, 5);
+       // The call made at the step in [ ], code as code in ` `.
        const shown = cycle.steps.map((_, i) => expression_parts(cycle, i)?.map(
-         ({ text, current }) => (current ? `[${text}]` : text)).join('') ?? null);
+         ({ text, current, code }) => (current ? `[${text}]` : code ? `\`${text}\`` : text))
+         .join('') ?? null);
        assert.deepEqual(shown, [
-         null, null, 'Istruzione 1: c(&B) * K', 'Istruzione 1: [c(&B) → 6] * K',
-         'Istruzione 1: 6 * K = 30', 'Istruzione 2: c(&B) + (K - 1) * c(&B)',
-         'Istruzione 2: [c(&B) → 6] + (K - 1) * c(&B)', 'Istruzione 2: 6 + (K - 1) * [c(&B) → 12]',
-         'Istruzione 2: 6 + (K - 1) * 12 = 54', null]);
+         null, null, 'Istruzione 1: `c(&B)` * `K`', 'Istruzione 1: [c(&B) → 6] * `K`',
+         'Istruzione 1: 6 * `K` = 30', 'Istruzione 2: `c(&B)` + `(K - 1)` * `c(&B)`',
+         'Istruzione 2: [c(&B) → 6] + `(K - 1)` * `c(&B)`',
+         'Istruzione 2: 6 + `(K - 1)` * [c(&B) → 12]', 'Istruzione 2: 6 + `(K - 1)` * 12 = 54',
+         null]);
        assert.deepEqual(instruction_lines(cycle).map(({ code }) => code),
                         ['c(&B) * K', 'c(&B) + (K - 1) * c(&B)']);
      });
@@ -118,13 +193,14 @@ describe('the steps in words', () => {
     assert.deepEqual([
       { text: 'abc', cut: false }, { text: '2147483648', cut: false },
       { text: '-2147483649', cut: false }, { text: '1'.repeat(48), cut: true },
-      { text: '<b>x</b>', cut: false }, { text: '+', cut: false },
+      { text: '<b>x</b>', cut: false }, { text: 'a1', cut: false }, { text: '+', cut: false },
     ].map(refusal_note), [
       '«abc» non è un numero intero: la domanda si ripete.',
       '«2147483648» non è compreso tra −2147483648 e 2147483647: la domanda si ripete.',
       '«-2147483649» non è compreso tra −2147483648 e 2147483647: la domanda si ripete.',
       `«${'1'.repeat(48)}…» non è compreso tra −2147483648 e 2147483647: la domanda si ripete.`,
       '«<b>x</b>» non è un numero intero: la domanda si ripete.',
+      '«a1» non è un numero intero: la domanda si ripete.',
       '«+» non è un numero intero: la domanda si ripete.',
     ]);
   });
@@ -145,6 +221,10 @@ describe('the steps in words', () => {
       [cycles(3, 1002), 2, [903, 1002], 'Sono tenuti gli ultimi 1.000 cicli, dal 3 al 1.002; ' +
        'i 2 cicli prima non sono più mostrati. La tabella mostra i cicli dal 903 al 1.002.'],
       [cycles(1, 150), 0, [1, 100], 'La tabella mostra i cicli dall’1 al 100.'],
+      [cycles(1, 150), 0, [11, 18], 'La tabella mostra i cicli dall’11 al 18.'],
+      [cycles(1, 150), 0, [80, 88], 'La tabella mostra i cicli dall’80 all’88.'],
+      [cycles(1, 150), 0, [8, 108], 'La tabella mostra i cicli dall’8 al 108.'],
+      [[], 5, null, ''],
       [cycles(9, 9), 8, null, 'È tenuto solo l’ultimo ciclo, il 9; gli 8 cicli prima non sono ' +
                               'più mostrati.'],
       [cycles(12, 12), 11, null, 'È tenuto solo l’ultimo ciclo, il 12; gli 11 cicli prima non ' +
