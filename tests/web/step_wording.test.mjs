@@ -147,8 +147,8 @@ describe('the steps in words', () => {
   });
 
   it('brackets a negative number inside a product or a sum, and no other', () => {
-    assert.deepEqual(instruction_lines(cycle_of(3, 0)).map(({ values }) => values),
-                     ['= 6 × 0', '= 6 + (−1) × 12']);
+    assert.deepEqual(instruction_lines(cycle_of(3, 0)).map(({ values, result }) =>
+      `${values} ${result}`), ['= 6 × 0 = 0', '= 6 + (−1) × 12 = −6']);
     const cycle = cycle_of(1, -1);
     assert.deepEqual(instruction_lines(cycle).map(({ values }) => values),
                      ['= 2 × (−1)', '= 2 + (−2) × 4']);
