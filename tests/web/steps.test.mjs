@@ -484,6 +484,11 @@ for (const engine of engine_names) {
                 return b.getClientRects().length > 0 && (box.width < 24 || box.height < 24);
               }).map((b) => b.id || b.textContent));
               assert.deepEqual(small, [], 'targets smaller than 24 px');
+              const broken = await page.evaluate(() => [...document.querySelectorAll(
+                '#expression code, #expression mark, #cycle-instructions code')]
+                .filter((piece) => piece.getClientRects().length > 1)
+                .map((piece) => piece.textContent));
+              assert.deepEqual(broken, [], 'code broken across lines');
               await page.run_script(axe_source);
               const violations = await page.evaluate(async () => {
                 const result = await window.axe.run(document, { runOnly: { type: 'tag', values: [
