@@ -11,8 +11,7 @@ namespace {
 extern "C" {
 
 // The log is at `log`: its count, then its steps.
-[[clang::import_module("raddoppio"), clang::import_name("log")]] void
-raddoppio_log(step_log* log);
+[[clang::import_module("raddoppio"), clang::import_name("log")]] void raddoppio_log(step_log* log);
 
 } // extern "C"
 
