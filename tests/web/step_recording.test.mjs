@@ -9,6 +9,7 @@ import { describe, it } from 'node:test';
 import { page_console } from '../../src/web/page_console.mjs';
 import { question, step_recorder } from '../../src/web/step_recording.mjs';
 import { run_wasi_program } from '../../src/web/wasi_host.mjs';
+import { tell_cycle } from './support/cycles.mjs';
 import { accented_program_file, async_program_file } from './support/paths.mjs';
 import { through_a_pipe } from './support/transcripts.mjs';
 
@@ -169,29 +170,6 @@ describe('the steps of a run, as the program tells them', () => {
     assert.equal(recorder.last_finished(), 3000);
   });
 });
-
-// Tells `recorder` a cycle as the program makes it, for B = `b` and K =
-// `k`, with `reply` to the continue question (none if undefined): number1,
-// number2, t and B are at 0x10, 0x14, 0x18 and 0xd58. With `asked`, B has
-// been asked for already.
-function tell_cycle(recorder, b, k, reply, { asked = false } = {}) {
-  const twice = (value) => (2 * value) | 0;
-  if (!asked)
-    recorder.asking(question.B);
-  recorder.reply_stored(0x10, b, 0);
-  recorder.asking(question.K);
-  recorder.reply_stored(0x14, k, 0);
-  recorder.set(0xd58, b);
-  recorder.doubled(0xd58, b, twice(b));
-  recorder.printed(1, Math.imul(twice(b), k));
-  recorder.set(0xd58, b);
-  recorder.doubled(0xd58, b, twice(b));
-  recorder.doubled(0xd58, twice(b), twice(twice(b)));
-  recorder.printed(2, (twice(b) + Math.imul(k - 1, twice(twice(b)))) | 0);
-  recorder.asking(question.go_on);
-  if (reply !== undefined)
-    recorder.reply_stored(0x18, reply, 0);
-}
 
 describe('the cycles built from the steps told', () => {
   it('begin when B is asked for, and finish once both results are printed', () => {

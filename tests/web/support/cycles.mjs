@@ -4,11 +4,13 @@ import { question, step_recorder } from '../../../src/web/step_recording.mjs';
 
 // Tells `recorder` a cycle as the program makes it, for B = `b` and K =
 // `k`, with `reply` to the continue question (none if undefined), in the
-// program's 32-bit arithmetic; `refused`, replies refused before B's.
-// number1, number2, t and B are at 0x10, 0x14, 0x18 and 0xd58.
-export function tell_cycle(recorder, b, k, reply, { refused = [] } = {}) {
+// program's 32-bit arithmetic; `refused`, replies refused before B's; with
+// `asked`, B has been asked for already. number1, number2, t and B are at
+// 0x10, 0x14, 0x18 and 0xd58.
+export function tell_cycle(recorder, b, k, reply, { refused = [], asked = false } = {}) {
   const twice = (value) => (2 * value) | 0;
-  recorder.asking(question.B);
+  if (!asked)
+    recorder.asking(question.B);
   for (const text of refused) {
     const bytes = new TextEncoder().encode(`${text}\n`);
     recorder.input(bytes);
