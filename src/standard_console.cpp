@@ -84,8 +84,6 @@ scan read_int(int& value)
 
 std::size_t input_pending() { return in.buffered(); }
 
-std::size_t output_pending() { return out.buffered(); }
-
 int finish()
 {
     // Input that ends at a prompt on a terminal would leave the shell's

@@ -22,9 +22,6 @@ scan read_int(int& value);
 // Bytes read from standard input that no read has consumed yet.
 std::size_t input_pending();
 
-// Bytes printed that are not yet written to standard output.
-std::size_t output_pending();
-
 // Flushes and closes standard output. Returns the exit status: 0, or 1 after
 // writing a line on standard error for each failure, a read error and then
 // a write error (one seen by a write or only by the close).
