@@ -251,6 +251,19 @@ describe('the cycles built from the steps told', () => {
   });
 });
 
+// Tells `recorder` a cycle as far as its first result, as the program makes
+// it, for B = `b` and K = `k`; with `asked`, B has been asked for already.
+function tell_first_instruction(recorder, b, k, { asked = false } = {}) {
+  if (!asked)
+    recorder.asking(question.B);
+  recorder.reply_stored(0x10, b, recorder.taken);
+  recorder.asking(question.K);
+  recorder.reply_stored(0x14, k, recorder.taken);
+  recorder.set(0xd58, b);
+  recorder.doubled(0xd58, b, 2 * b);
+  recorder.printed(1, 2 * b * k);
+}
+
 describe('the ring of cycles, and steps the program would not tell', () => {
   it('starts a slot afresh when a cycle takes it over', () => {
     const recorder = new step_recorder({ keep: 1 });
@@ -262,13 +275,7 @@ describe('the ring of cycles, and steps the program would not tell', () => {
     }
     tell_cycle(recorder, 3, 5, 1, { asked: true });
     assert.deepEqual([recorder.cycle(1).left_out, recorder.cycle(1).finished], [3, true]);
-    recorder.asking(question.B);
-    recorder.reply_stored(0x10, 2, recorder.taken);
-    recorder.asking(question.K);
-    recorder.reply_stored(0x14, 4, recorder.taken);
-    recorder.set(0xd58, 2);
-    recorder.doubled(0xd58, 2, 4);
-    recorder.printed(1, 16);
+    tell_first_instruction(recorder, 2, 4);
     const cycle = recorder.cycle(2);
     assert.deepEqual([cycle.left_out, cycle.finished, cycle.updates, recorder.last_finished()],
                      [0, false, 5, 0]);
@@ -286,12 +293,7 @@ describe('the ring of cycles, and steps the program would not tell', () => {
     assert.equal(recorder.changes, 13, 'the steps told, questions included');
     recorder.asking(question.B);
     assert.deepEqual([recorder.last_finished(), recorder.cycle(2).finished], [1, false]);
-    recorder.reply_stored(0x10, 1, recorder.taken);
-    recorder.asking(question.K);
-    recorder.reply_stored(0x14, 4, recorder.taken);
-    recorder.set(0xd58, 1);
-    recorder.doubled(0xd58, 1, 2);
-    recorder.printed(1, 8);
+    tell_first_instruction(recorder, 1, 4, { asked: true });
     assert.deepEqual([recorder.last_finished(), recorder.cycle(2).finished], [1, false],
                      'finished only once the second result is printed');
   });
