@@ -10,13 +10,17 @@ namespace {
 
 extern "C" {
 
-// The log is at `log`: its count, then its steps.
+// The log is at `log`: see step_log.
 [[clang::import_module("raddoppio"), clang::import_name("log")]] void raddoppio_log(step_log* log);
 
 } // extern "C"
 
 // Run before main, as the program starts.
-[[gnu::constructor]] void tell_host_of_log() { raddoppio_log(&steps_told); }
+[[gnu::constructor]] void tell_host_of_log()
+{
+    steps_told.size = step_log::capacity;
+    raddoppio_log(&steps_told);
+}
 
 } // namespace
 

@@ -32,11 +32,19 @@ enum class question { B = 0, K = 1, go_on = 2 };
 enum class step : int { asking = 1, stored = 2, refused = 3, set = 4, doubled = 5, printed = 6 };
 
 // The steps told and not yet read: `count` of them, each its kind and four
-// numbers (unused ones zero). The host reads them and sets `count` to 0.
+// numbers (unused ones zero); of them, how many ask for B (`cycles`, each
+// the start of a cycle) and where each reply refused is (`refused` of
+// them, in `refusals`), the steps the host acts on as they come, so that
+// it need not read the others until it shows them. The host reads them and
+// sets the counts to 0.
 struct step_log {
     static constexpr int capacity = 4096;
     int count;
+    int cycles;
+    int refused;
+    int size; // the capacity, for the host: the refusals follow the steps
     int steps[capacity][5];
+    int refusals[capacity];
 };
 
 extern step_log steps_told;
@@ -60,6 +68,8 @@ inline void tell(step kind, int first, int second = 0, int third = 0, int fourth
     if (steps_told.count == step_log::capacity) {
         host::raddoppio_full();
         steps_told.count = 0;
+        steps_told.cycles = 0;
+        steps_told.refused = 0;
     }
     int* told = steps_told.steps[steps_told.count++];
     told[0] = static_cast<int>(kind);
@@ -76,7 +86,12 @@ inline int address_of(const int* cell)
 }
 
 // `asked` is about to be asked; it is asked again after each reply refused.
-inline void asking(question asked) { tell(step::asking, static_cast<int>(asked)); }
+inline void asking(question asked)
+{
+    tell(step::asking, static_cast<int>(asked));
+    if (asked == question::B)
+        ++steps_told.cycles;
+}
 
 // A reply has been read and stored in `cell`.
 inline void reply_stored(const int* cell)
@@ -86,7 +101,11 @@ inline void reply_stored(const int* cell)
 
 // A reply was not an integer, or not one that fits: the rest of its line was
 // dropped, and the same question comes again.
-inline void reply_refused() { tell(step::refused, static_cast<int>(console::input_pending())); }
+inline void reply_refused()
+{
+    tell(step::refused, static_cast<int>(console::input_pending()));
+    steps_told.refusals[steps_told.refused++] = steps_told.count - 1;
+}
 
 // `cell` has been set from the value entered, before an instruction.
 inline void set(const int* cell) { tell(step::set, address_of(cell), *cell); }

@@ -16,58 +16,67 @@ const told_chars = 2000;
 const prompt_chars = 512;
 
 export class screen_reader {
+  #handout_region;
+  #handout_timer;
+  #live_region;
+  #notes;
+  #recent;
+  #since_read;
+  #status_region;
+  #steps_region;
+
   // `live_region`: an element with aria-live, visually hidden; `field`: the
   // reply field; `steps_region`, `handout_region`, `status_region`: the
   // live regions of the step view, the hand-out controls and the run's
   // status.
   constructor({ live_region, field, steps_region, handout_region, status_region }) {
-    this.live_region = live_region;
+    this.#live_region = live_region;
     this.field = field;
-    this.steps_region = steps_region;
-    this.handout_region = handout_region;
-    this.status_region = status_region;
-    this.handout_timer = null;
-    this.recent = new recent_output(told_lines, told_chars);
-    this.since_read = ''; // output since the program last read, for the prompt's name
-    this.notes = []; // told before the output at the next wait
+    this.#steps_region = steps_region;
+    this.#handout_region = handout_region;
+    this.#status_region = status_region;
+    this.#handout_timer = null;
+    this.#recent = new recent_output(told_lines, told_chars);
+    this.#since_read = ''; // output since the program last read, for the prompt's name
+    this.#notes = []; // told before the output at the next wait
   }
 
   // A new run: nothing heard yet, and the field's name before any prompt.
   start() {
-    this.notes = [];
-    this.recent.clear();
-    this.since_read = '';
-    this.live_region.replaceChildren();
+    this.#notes = [];
+    this.#recent.clear();
+    this.#since_read = '';
+    this.#live_region.replaceChildren();
     this.field.setAttribute('aria-label', 'Risposta');
   }
 
   // Output of the program, to be told at the next wait.
   heard(text) {
-    this.since_read = text.length >= prompt_chars
-      ? text.slice(-prompt_chars) : (this.since_read + text).slice(-prompt_chars);
-    this.recent.add(text);
+    this.#since_read = text.length >= prompt_chars
+      ? text.slice(-prompt_chars) : (this.#since_read + text).slice(-prompt_chars);
+    this.#recent.add(text);
   }
 
   // The program has taken input: what it prints next answers another prompt.
   took_input() {
-    this.since_read = '';
+    this.#since_read = '';
   }
 
   // A note the page adds of its own, such as a reply refused: told before
   // the output at the next wait.
   note(text) {
-    this.notes.push(text);
+    this.#notes.push(text);
   }
 
   // A reply typed: what was told has been heard, and what comes next is
   // told afresh.
   typed() {
-    this.live_region.replaceChildren();
+    this.#live_region.replaceChildren();
   }
 
   // The program waits: names the reply field after the prompt it waits at.
   name_field() {
-    const name = prompt_name(this.since_read);
+    const name = prompt_name(this.#since_read);
     if (name !== '') // an empty reply, read and skipped: the same prompt waits
       this.field.setAttribute('aria-label', name);
   }
@@ -76,19 +85,19 @@ export class screen_reader {
   // `prompt_read_by_focus`, the focus has just moved to the field, which
   // read its name: the prompt is not told again.
   tell_wait(prompt_read_by_focus) {
-    let text = this.recent.text;
+    let text = this.#recent.text;
     if (prompt_read_by_focus)
-      text = text.slice(0, text.length - (this.since_read.length -
-                                          prompt_start(this.since_read)));
-    this.tell(text, this.recent.cut, this.notes);
-    this.notes = [];
-    this.recent.clear();
+      text = text.slice(0, text.length - (this.#since_read.length -
+                                          prompt_start(this.#since_read)));
+    this.tell(text, this.#recent.cut, this.#notes);
+    this.#notes = [];
+    this.#recent.clear();
   }
 
   // The run has ended: tells what the program printed last.
   tell_end() {
-    this.tell(this.recent.text, this.recent.cut);
-    this.recent.clear();
+    this.tell(this.#recent.text, this.#recent.cut);
+    this.#recent.clear();
   }
 
   // Puts `text` in the live region, in place of what it held, without its
@@ -112,24 +121,24 @@ export class screen_reader {
       marked.textContent = part;
       return marked;
     }));
-    this.live_region.replaceChildren(...(lines.length === 0 ? [] : [told]));
+    this.#live_region.replaceChildren(...(lines.length === 0 ? [] : [told]));
   }
 
   // The step the step view shows, politely, in place of the last.
   tell_step(text) {
-    this.steps_region.textContent = text;
+    this.#steps_region.textContent = text;
   }
 
   // What a control that hands out the transcript did, in place of what was
   // said: emptied first, so that the same message is told again.
   tell_handout(text) {
-    this.handout_region.textContent = '';
-    clearTimeout(this.handout_timer);
-    this.handout_timer = setTimeout(() => { this.handout_region.textContent = text; }, 50);
+    this.#handout_region.textContent = '';
+    clearTimeout(this.#handout_timer);
+    this.#handout_timer = setTimeout(() => { this.#handout_region.textContent = text; }, 50);
   }
 
   // How the run ended, or '' while it goes on.
   tell_status(text) {
-    this.status_region.textContent = text;
+    this.#status_region.textContent = text;
   }
 }

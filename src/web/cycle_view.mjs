@@ -24,6 +24,8 @@ const key_moves = { Home: () => 0, End: (step, count) => count - 1,
                     ArrowLeft: (step) => step - 1, ArrowRight: (step) => step + 1 };
 
 export class cycle_view {
+  #tell_reader;
+
   // `elements`: the view's section, its title, the instructions' list, the
   // cells' table, its caption and the note on the address, the expression,
   // the step's sentence, what holds it with the controls, the four controls (first, back, next, last), the
@@ -31,7 +33,7 @@ export class cycle_view {
   // `tell(text)` tells a screen reader.
   constructor(elements, tell) {
     this.elements = elements;
-    this.tell_reader = tell;
+    this.#tell_reader = tell;
     this.cycle = null;
     this.step = 0;
     const { first, back, next, last } = elements.controls;
@@ -39,14 +41,14 @@ export class cycle_view {
     const moves = [[first, () => 0], [back, () => this.step - 1], [next, () => this.step + 1],
                    [last, () => this.cycle.steps.length - 1]];
     for (const [control, to] of moves)
-      control.addEventListener('click', () => this.move_to(to()));
+      control.addEventListener('click', () => this.#move_to(to()));
     // A step of the list, clicked or chosen with Enter, is the one shown.
     // Only the current step is a stop of the Tab key.
     const choose = (event) => {
       const item = event.target.closest('li');
       if (item === null || this.cycle === null)
         return;
-      this.move_to([...list.children].indexOf(item));
+      this.#move_to([...list.children].indexOf(item));
       item.focus({ preventScroll: true });
     };
     list.addEventListener('click', choose);
@@ -63,14 +65,14 @@ export class cycle_view {
     if (this.cycle === null || move === undefined || event.altKey || event.ctrlKey ||
         event.metaKey || event.shiftKey)
       return false;
-    this.move_to(move(this.step, this.cycle.steps.length));
+    this.#move_to(move(this.step, this.cycle.steps.length));
     return true;
   }
 
-  move_to(step) {
+  #move_to(step) {
     if (this.cycle === null)
       return;
-    this.show_step(Math.max(0, Math.min(this.cycle.steps.length - 1, step)));
+    this.#show_step(Math.max(0, Math.min(this.cycle.steps.length - 1, step)));
     this.tell();
     // The step's sentence and the controls, where the step moved to: in
     // view, and the page moves only if they were not.
@@ -82,7 +84,7 @@ export class cycle_view {
   tell(with_cycle = false) {
     if (this.cycle === null)
       return;
-    this.tell_reader(step_told(this.cycle, this.step, with_cycle));
+    this.#tell_reader(step_told(this.cycle, this.step, with_cycle));
   }
 
   // Shows `cycle`, at step `step`.
@@ -91,7 +93,7 @@ export class cycle_view {
     this.cycle = cycle;
     elements.section.hidden = false;
     elements.title.textContent = cycle_title(cycle);
-    this.draw_instructions();
+    this.#draw_instructions();
     elements.list.replaceChildren(...cycle.steps.map((_, i) =>
       text_element('li', step_text(cycle, i))));
     elements.left_out.hidden = cycle.left_out === 0;
@@ -99,11 +101,11 @@ export class cycle_view {
     const b = cycle.calls.flat()[0];
     elements.address.hidden = b === undefined;
     elements.address.textContent = b === undefined ? '' : address_note(b.cell);
-    this.show_step(Math.min(step, cycle.steps.length - 1));
+    this.#show_step(Math.min(step, cycle.steps.length - 1));
   }
 
   // The two instructions written out, and the what-ifs.
-  draw_instructions() {
+  #draw_instructions() {
     const rows = [];
     instruction_lines(this.cycle).forEach((line, i) => {
       if (line === null)
@@ -124,7 +126,7 @@ export class cycle_view {
   // Moves the marks to step `step`: the list's current item, the sentence
   // beside the controls, the cells as they were then, and the instruction
   // as far as it was evaluated.
-  show_step(step) {
+  #show_step(step) {
     const { elements, cycle } = this;
     this.step = step;
     [...elements.list.children].forEach((item, i) => {

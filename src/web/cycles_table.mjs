@@ -15,17 +15,26 @@ function text_element(tag, text) {
 }
 
 export class cycles_table {
+  #box;
+  #drawn_rows;
+  #earlier_page;
+  #later_page;
+  #page_end;
+
   // `elements`: the box that holds the table, its body, the box of the page
   // controls, the controls for the earlier and the later page, and the
   // note. `open(number)` opens cycle `number`.
   constructor({ box, body, pages, earlier, later, note }, open) {
-    Object.assign(this, { box, body, pages, earlier_page: earlier, later_page: later, note });
-    this.drawn_rows = []; // the cycles in the table, oldest first
-    this.page_end = null; // the last cycle of the page shown, if not the last page
+    Object.assign(this, { body, pages, note });
+    this.#box = box;
+    this.#earlier_page = earlier;
+    this.#later_page = later;
+    this.#drawn_rows = []; // the cycles in the table, oldest first
+    this.#page_end = null; // the last cycle of the page shown, if not the last page
     this.kept = []; // the cycles kept whose results are printed, as last drawn
     this.left_out = 0;
-    earlier.addEventListener('click', () => this.turn_page(-1));
-    later.addEventListener('click', () => this.turn_page(1));
+    earlier.addEventListener('click', () => this.#turn_page(-1));
+    later.addEventListener('click', () => this.#turn_page(1));
     body.addEventListener('click', (event) => {
       const button = event.target.closest('button[data-cycle]');
       if (button !== null)
@@ -36,8 +45,8 @@ export class cycles_table {
   // A new run: no rows.
   clear() {
     this.body.replaceChildren();
-    this.drawn_rows = [];
-    this.page_end = null;
+    this.#drawn_rows = [];
+    this.#page_end = null;
     this.kept = [];
     this.draw([], 0);
   }
@@ -50,33 +59,33 @@ export class cycles_table {
     this.kept = kept;
     this.left_out = left_out;
     const numbers = kept.map((cycle) => cycle.number);
-    const last = this.page_end === null ? kept.length
-      : Math.max(Math.min(numbers.indexOf(this.page_end) + 1, kept.length),
+    const last = this.#page_end === null ? kept.length
+      : Math.max(Math.min(numbers.indexOf(this.#page_end) + 1, kept.length),
                  Math.min(page_rows, kept.length));
     const page = kept.slice(Math.max(0, last - page_rows), last);
-    while (this.drawn_rows.length > 0 && this.drawn_rows[0] < (page[0]?.number ?? Infinity)) {
-      this.drawn_rows.shift();
+    while (this.#drawn_rows.length > 0 && this.#drawn_rows[0] < (page[0]?.number ?? Infinity)) {
+      this.#drawn_rows.shift();
       this.body.firstElementChild.remove();
     }
-    if (this.drawn_rows.length > 0 && (this.drawn_rows.at(-1) > (page.at(-1)?.number ?? 0) ||
-                                       this.drawn_rows[0] > page[0].number)) {
-      this.drawn_rows = [];
+    if (this.#drawn_rows.length > 0 && (this.#drawn_rows.at(-1) > (page.at(-1)?.number ?? 0) ||
+                                       this.#drawn_rows[0] > page[0].number)) {
+      this.#drawn_rows = [];
       this.body.replaceChildren();
     }
-    const last_drawn = this.drawn_rows.at(-1) ?? 0;
+    const last_drawn = this.#drawn_rows.at(-1) ?? 0;
     const rows = [];
     for (const cycle of page) {
       if (cycle.number <= last_drawn)
         continue;
-      this.drawn_rows.push(cycle.number);
+      this.#drawn_rows.push(cycle.number);
       rows.push(row_of(cycle));
     }
     this.body.append(...rows);
-    this.box.hidden = this.drawn_rows.length === 0;
+    this.#box.hidden = this.#drawn_rows.length === 0;
     const paged = kept.length > page_rows;
     this.pages.hidden = !paged;
-    this.earlier_page.setAttribute('aria-disabled', `${!paged || page[0] === kept[0]}`);
-    this.later_page.setAttribute('aria-disabled', `${!paged || page.at(-1) === kept.at(-1)}`);
+    this.#earlier_page.setAttribute('aria-disabled', `${!paged || page[0] === kept[0]}`);
+    this.#later_page.setAttribute('aria-disabled', `${!paged || page.at(-1) === kept.at(-1)}`);
     const text = table_note(kept, left_out,
                             paged ? [page[0].number, page.at(-1).number] : null);
     this.note.hidden = text === '';
@@ -84,13 +93,13 @@ export class cycles_table {
   }
 
   // Turns the table to the page before (-1) or after (1) the one shown.
-  turn_page(way) {
+  #turn_page(way) {
     const kept = this.kept;
-    if (kept.length === 0 || this.drawn_rows.length === 0)
+    if (kept.length === 0 || this.#drawn_rows.length === 0)
       return;
-    const at = kept.findIndex((cycle) => cycle.number === this.drawn_rows.at(-1));
+    const at = kept.findIndex((cycle) => cycle.number === this.#drawn_rows.at(-1));
     const end = Math.max(page_rows, Math.min(kept.length, at + 1 + way * page_rows));
-    this.page_end = end >= kept.length ? null : kept[end - 1].number;
+    this.#page_end = end >= kept.length ? null : kept[end - 1].number;
     this.draw(kept, this.left_out);
   }
 }

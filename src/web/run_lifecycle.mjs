@@ -15,6 +15,9 @@ import { refusal_note } from './step_wording.mjs';
 const cycles_kept = 1000;
 
 export class run_lifecycle {
+  #link;
+  #options;
+
   // `parts`, the page's, which this drives:
   //   program           a promise of the compiled program
   //   transcript        keep_as_earlier_run(status), show(text)
@@ -27,21 +30,21 @@ export class run_lifecycle {
   // `options`: the console's (see page_console.mjs).
   constructor(parts, options) {
     Object.assign(this, parts);
-    this.options = options;
+    this.#options = options;
     this.run = null; // the run going on
     this.shown_replies = null; // the replies of the run shown, going on or ended
-    this.link = null; // the replies of a link, for the next run
+    this.#link = null; // the replies of a link, for the next run
   }
 
   // Replies of a link to type in the next run, or null.
   play_next(lines) {
-    this.link = lines;
+    this.#link = lines;
   }
 
   // A link opened while the page is open: the run going on ends, as at the
   // end of its input, and the next plays the link; with none, it starts.
   play_now(lines) {
-    this.link = lines;
+    this.#link = lines;
     if (this.run === null)
       this.start();
     else
@@ -98,11 +101,11 @@ export class run_lifecycle {
       reader.note(note);
     } });
     const run = { console: null, told: false, first_wait: true, replies: null };
-    run.console = new page_console(this.events(run), this.options);
+    run.console = new page_console(this.events(run), this.#options);
     run.replies = new replies((reply) => this.give(run, reply)); // only while `run` goes on
-    for (const line of this.link ?? [])
+    for (const line of this.#link ?? [])
       run.replies.add({ text: line });
-    this.link = null;
+    this.#link = null;
     this.run = run;
     this.shown_replies = run.replies;
     this.steps.start(recorder);
@@ -129,7 +132,7 @@ export class run_lifecycle {
     reader.tell_status(status);
     this.follower.after_frame();
     this.frame.request();
-    if (this.link !== null)
+    if (this.#link !== null)
       await this.start();
   }
 

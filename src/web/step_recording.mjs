@@ -39,6 +39,10 @@ const step_size = 5;
 const steps_kept = 32;
 const steps_of_a_cycle = 10;
 const slot_size = header_size + steps_kept * step_size;
+// Steps told and not yet written into cycles that are kept, for each cycle
+// kept: five times the steps of a cycle, so that a long paste is written
+// into cycles only once in five times the cycles kept.
+const pending_per_cycle = 64;
 
 // The last cycles of a run, each in a slot of a ring of numbers, so that a
 // run of any length makes no object per cycle.
@@ -48,7 +52,6 @@ class cycle_ring {
     this.slots = new Int32Array(size * slot_size);
     this.count = 0; // cycles begun
     this.texts = new Map(); // the text of each refusal kept, by its number
-    this.refusals = 0; // refusals told in the run
   }
 
   // Where cycle `number`'s slot starts, or -1 if it is not kept.
@@ -131,8 +134,10 @@ class cycle_ring {
 function read_step(slots, at, cycle, texts) {
   const [kind, first, second, third, fourth] = slots.subarray(at, at + step_size);
   switch (kind) {
-  case step_kind.refused:
-    return { kind: 'refused', question: first, ...texts.get(second) };
+  case step_kind.refused: {
+    const { text, cut } = texts.get(second);
+    return { kind: 'refused', question: first, text, cut };
+  }
   case step_kind.reply: {
     const [value_name, cell_name] = [['b', 'b_cell'], ['k', 'k_cell'], ['reply', 'reply_cell']][first];
     cycle[value_name] = third;
@@ -154,31 +159,83 @@ function read_step(slots, at, cycle, texts) {
   }
 }
 
+// What the program tells of `steps` (five numbers each, as told()) with
+// them: how many of them ask for B, each the start of a cycle, and the
+// number in `steps` of each reply refused.
+function find_marks(steps) {
+  const refused = [];
+  let cycles = 0;
+  for (let i = 0; i < steps.length; i += step_size) {
+    if (asks_for_b(steps, i))
+      ++cycles;
+    else if (steps[i] === step_kind.refused)
+      refused.push(i / step_size);
+  }
+  return { cycles, refused };
+}
+
+// Whether the step at `i` in `steps` asks for B.
+function asks_for_b(steps, i) {
+  return steps[i] === asking && steps[i + 1] === question.B;
+}
+
+// Where, in `steps`, the last step of `kind` before `end` and at or after
+// `from` starts, or -1.
+function last_of_kind(steps, kind, from, end) {
+  for (let i = end - 5; i >= from; i -= 5) {
+    if (steps[i] === kind)
+      return i;
+  }
+  return -1;
+}
+
 // Builds the cycles of one run from what the program tells, and keeps the
 // last `keep`. A cycle begins when the program asks for B. `on_refused` is
-// told of each reply refused, as { question, text, cut }.
+// told of each reply refused, as { question, text, cut }, as it is told.
+//
+// A long paste makes a dozen steps a cycle, faster than the page could
+// write each into a cycle as it comes, and all but the last cycles would be
+// overwritten unread. So the steps told are kept as they come, and written
+// into their cycles only when a cycle is read, or when there are too many
+// to keep: then only those of the last `keep` cycles are. As they come, the
+// recorder only counts the cycles begun and takes each refused reply's
+// text from the input, which is not kept.
 export class step_recorder {
+  #begun = 0; // cycles begun in the run
+  #asked = question.B; // the question the program is asking
+  #steps_told = 0; // in the run
+  #refusals = 0; // replies refused in the run
+  #last_asks_for_b = false; // whether the last step told asks for B
+  // The steps told and not yet written into cycles, five numbers each,
+  // from the run's step `pending_from` on.
+  #pending;
+  #pending_length = 0; // numbers
+  #pending_from = 0;
+  // Writing into cycles: the slot of the cycle being written, once one
+  // is, the question asked, and the number of the next refusal.
+  #current = -1;
+  #writing_asked = question.B;
+  #next_refusal = 0;
+  // Input, for showing a reply refused: the last piece taken, where the
+  // reply being read starts, and its first bytes that were in pieces
+  // before the last (the blanks before it skipped).
+  #last_piece = new Uint8Array(0);
+  #last_piece_at = 0;
+  #reply_from = 0;
+  #reply_head = new Uint8Array(refused_bytes + 1); // one more tells a cut
+  #reply_head_length = 0;
+
   constructor({ keep = 1000, on_refused = () => {} } = {}) {
     this.ring = new cycle_ring(keep);
     this.on_refused = on_refused;
-    this.current = -1; // where the slot of the cycle under way starts, once one is
-    this.asked = question.B; // the question the program is asking
     this.changes = 0; // steps told in the run: the view redraws when it moves
-    // Input, for showing a reply refused: how many bytes the program has
-    // taken, the last piece taken, where the reply being read starts, and
-    // its first bytes that were in pieces before the last (the blanks
-    // before it skipped).
-    this.taken = 0;
-    this.last_piece = new Uint8Array(0);
-    this.last_piece_at = 0;
-    this.reply_from = 0;
-    this.reply_head = new Uint8Array(refused_bytes + 1); // one more tells a cut
-    this.reply_head_length = 0;
+    this.taken = 0; // bytes of input the program has taken
+    this.#pending = new Int32Array(keep * pending_per_cycle * step_size);
   }
 
   // Cycles begun in the run.
   get count() {
-    return this.ring.count;
+    return this.#begun;
   }
 
   // Cycle `number`, if it is kept, else null: an object with `number`; `b`
@@ -194,17 +251,37 @@ export class step_recorder {
   // kept; `finished`, whether both results are printed; and `updates`, how
   // many steps it has been told.
   cycle(number) {
+    this.#settle();
     return this.ring.cycle(number);
   }
 
   // The cycles kept, oldest first.
   kept() {
+    this.#settle();
     const first = Math.max(1, this.count - this.ring.size + 1);
     return Array.from({ length: this.count - first + 1 }, (_, i) => this.cycle(first + i));
   }
 
-  // The number of the last cycle whose results are both printed, or 0.
+  // Cycles begun, not counting the last if nothing of it is told yet but
+  // that B is asked for.
+  begun_with_steps() {
+    return this.#begun - (this.#last_asks_for_b ? 1 : 0);
+  }
+
+  // The number of the last cycle kept whose results are both printed, or 0.
+  // Looked for first among the steps not yet written, from the last, so
+  // that the count shown while a paste runs writes none.
   last_finished() {
+    const pending = this.#pending;
+    const oldest = Math.max(1, this.#begun - this.ring.size + 1); // of those kept
+    let number = this.#begun;
+    for (let i = this.#pending_length - step_size; i >= 0; i -= step_size) {
+      if (pending[i] === step_kind.result && pending[i + 1] === 2)
+        return number;
+      if (asks_for_b(pending, i) && --number < oldest)
+        return 0;
+    }
+    this.#settle();
     for (let number = this.count; this.ring.at(number) >= 0; --number) {
       if (this.ring.slots[this.ring.at(number) + finished] === 1)
         return number;
@@ -214,9 +291,9 @@ export class step_recorder {
 
   // The program took `bytes` of standard input.
   input(bytes) {
-    this.keep_reply_bytes(this.last_piece, this.last_piece_at);
-    this.last_piece = bytes;
-    this.last_piece_at = this.taken;
+    this.#keep_reply_bytes(this.#last_piece, this.#last_piece_at);
+    this.#last_piece = bytes;
+    this.#last_piece_at = this.taken;
     this.taken += bytes.length;
   }
 
@@ -224,32 +301,143 @@ export class step_recorder {
   // holds five numbers for each, its kind (as the program numbers them)
   // and four that depend on it; `input_read` is how many bytes of input the
   // program had taken when it made them, from which where a reply ended is
-  // told by the bytes it had not consumed. A step told before any cycle
-  // began has none to go in, and is not kept. This runs a dozen times a
-  // cycle, so it writes each step into its cycle's slot itself.
-  told(steps, input_read) {
+  // told by the bytes it had not consumed. `marks`, if given, is what the
+  // program tells with them: { cycles, refused }, how many of them ask for
+  // B and the number in `steps` of each reply refused, in order; then the
+  // other steps are only kept as they are. A step told before any cycle
+  // began has none to go in, and is not kept. `steps` and `marks` are read
+  // only during the call.
+  told(steps, input_read, marks = find_marks(steps)) {
+    this.changes += steps.length / step_size;
+    let replies_from = 0; // where the replies not yet accounted for start in `steps`
+    for (const number of marks.refused) {
+      const i = number * step_size;
+      this.#account_for_replies(steps, replies_from, i, input_read);
+      replies_from = i + step_size;
+      this.#refused(input_read - (steps[i + 1] >>> 0), this.#steps_told + number);
+    }
+    this.#account_for_replies(steps, replies_from, steps.length, input_read);
+    this.#begun += marks.cycles;
+    if (steps.length > 0)
+      this.#last_asks_for_b = asks_for_b(steps, steps.length - step_size);
+    this.#keep_told(steps);
+    this.#steps_told += steps.length / step_size;
+  }
+
+  // Of the steps from `from` to `end` in `steps`: the question asked last,
+  // and where the last reply stored ended, if they hold any.
+  #account_for_replies(steps, from, end, input_read) {
+    const asked_at = last_of_kind(steps, asking, from, end);
+    if (asked_at >= 0)
+      this.#asked = steps[asked_at + 1];
+    const stored_at = last_of_kind(steps, step_kind.reply, from, end);
+    if (stored_at >= 0)
+      this.#reply_ended(input_read - (steps[stored_at + 3] >>> 0));
+  }
+
+  // Keeps `steps` to write into cycles later: after the steps of cycles
+  // too old to be kept go, if there is no room for them, and once those
+  // kept are written, if there is still none.
+  #keep_told(steps) {
+    let from = 0;
+    if (this.#pending_length + steps.length > this.#pending.length)
+      from = this.#drop_old(steps);
+    if (this.#pending_length + steps.length - from > this.#pending.length) {
+      this.#write_pending();
+      this.#write(steps, from, steps.length);
+      this.#pending_from = this.#steps_told + steps.length / step_size;
+      return;
+    }
+    this.#pending.set(from === 0 ? steps : steps.subarray(from), this.#pending_length);
+    this.#pending_length += steps.length - from;
+  }
+
+  // Drops the steps kept that belong to cycles too old to be kept, and
+  // returns where in `steps`, about to be kept, those to keep start.
+  #drop_old(steps) {
+    const first_kept = this.#begun - this.ring.size + 1;
+    if (first_kept <= this.ring.count + 1)
+      return 0; // none are older than those kept
+    const start = this.#start_of(first_kept, steps);
+    // Writing goes on from the first kept cycle's beginning, where the steps
+    // kept now start; the texts of the replies refused before it go.
+    this.ring.count = first_kept - 1;
+    this.#next_refusal = this.#refusals;
+    for (const [number, { at }] of this.ring.texts) {
+      if (at >= start) {
+        this.#next_refusal = number;
+        break;
+      }
+      this.ring.texts.delete(number);
+    }
+    const dropped = (start - this.#pending_from) * step_size;
+    this.#pending_from = start;
+    if (dropped >= this.#pending_length) { // it starts among the steps about to be kept
+      this.#pending_length = 0;
+      return (start - this.#steps_told) * step_size;
+    }
+    this.#pending.copyWithin(0, dropped, this.#pending_length);
+    this.#pending_length -= dropped;
+    return 0;
+  }
+
+  // Where cycle `number`, not yet written, starts among the steps told: in
+  // those kept, or in `steps`, about to be kept.
+  #start_of(number, steps) {
+    let left = this.#begun - number + 1; // cycles to go back over, from the last
+    for (let i = steps.length - step_size; i >= 0; i -= step_size) {
+      if (asks_for_b(steps, i) && --left === 0)
+        return this.#steps_told + i / step_size;
+    }
+    for (let i = this.#pending_length - step_size; i >= 0; i -= step_size) {
+      if (asks_for_b(this.#pending, i) && --left === 0)
+        return this.#pending_from + i / step_size;
+    }
+    return this.#pending_from; // not reached: the cycles not written start in these
+  }
+
+  // Writes into their cycles the steps kept of those told, first dropping
+  // those of cycles too old to be kept.
+  #settle() {
+    if (this.#pending_length === 0)
+      return;
+    this.#drop_old(this.#pending.subarray(0, 0));
+    this.#write_pending();
+  }
+
+  #write_pending() {
+    this.#write(this.#pending, 0, this.#pending_length);
+    this.#pending_from += this.#pending_length / step_size;
+    this.#pending_length = 0;
+  }
+
+  // Writes the steps from `from` to `end` in `steps` into their cycles'
+  // slots. This runs for every step of the cycles kept, so it writes each
+  // step into its slot itself.
+  #write(steps, from, end) {
     const ring = this.ring;
     const slots = ring.slots;
-    this.changes += steps.length / 5;
-    for (let i = 0; i < steps.length; i += 5) {
+    for (let i = from; i < end; i += step_size) {
       const kind = steps[i];
       if (kind === asking) {
-        this.asked = steps[i + 1];
-        if (this.asked === question.B)
-          this.current = ring.begin();
+        this.#writing_asked = steps[i + 1];
+        if (this.#writing_asked === question.B)
+          this.#current = ring.begin();
         continue;
       }
-      const at = this.current;
-      if (at < 0)
+      const at = this.#current;
+      if (at < 0) {
+        if (kind === step_kind.refused) // a reply refused before any cycle: not kept
+          ring.texts.delete(this.#next_refusal++);
         continue;
+      }
       let first = steps[i + 1];
       let second = steps[i + 2];
       let third = steps[i + 3];
       if (kind === step_kind.reply) {
-        this.reply_ended(input_read - (third >>> 0));
         third = second;
         second = first;
-        first = this.asked;
+        first = this.#writing_asked;
       } else if (kind === step_kind.set) {
         // The instruction that B is set for: the first, then the second.
         third = second;
@@ -266,7 +454,9 @@ export class step_recorder {
         if (first === 1)
           slots[at + finished] = 1;
       } else if (kind === step_kind.refused) {
-        this.refused(at, input_read - (first >>> 0));
+        const number = this.#next_refusal++;
+        if (!ring.add(at, kind, this.#writing_asked, number, 0, 0))
+          ring.texts.delete(number);
         continue;
       } else {
         continue; // a kind this page does not know
@@ -275,13 +465,11 @@ export class step_recorder {
     }
   }
 
-  // A reply refused, in the cycle at `at`, that ended at input position
-  // `input_at`.
-  refused(at, input_at) {
-    const refusal = { question: this.asked, ...this.reply_text(input_at) };
-    const number = this.ring.refusals++;
-    if (this.ring.add(at, step_kind.refused, this.asked, number, 0, 0))
-      this.ring.texts.set(number, { text: refusal.text, cut: refusal.cut });
+  // A reply refused, the question asked, that ended at input position
+  // `input_at`; told as step `at` of the run.
+  #refused(input_at, at) {
+    const refusal = { question: this.#asked, ...this.#reply_text(input_at) };
+    this.ring.texts.set(this.#refusals++, { text: refusal.text, cut: refusal.cut, at });
     this.on_refused(refusal);
   }
 
@@ -315,32 +503,32 @@ export class step_recorder {
   // blanks before it. Only up to the input position `until`. Each piece is
   // kept from once between two replies' ends: by input() as the next piece
   // comes, or by reply_text() as the reply ends in it.
-  keep_reply_bytes(bytes, at, until = at + bytes.length) {
-    const head = this.reply_head;
+  #keep_reply_bytes(bytes, at, until = at + bytes.length) {
+    const head = this.#reply_head;
     const end = Math.min(bytes.length, until - at);
-    for (let from = Math.max(0, this.reply_from - at);
-      from < end && this.reply_head_length < head.length; ++from) {
-      if (this.reply_head_length > 0 || !is_space(bytes[from]))
-        head[this.reply_head_length++] = bytes[from];
+    for (let from = Math.max(0, this.#reply_from - at);
+      from < end && this.#reply_head_length < head.length; ++from) {
+      if (this.#reply_head_length > 0 || !is_space(bytes[from]))
+        head[this.#reply_head_length++] = bytes[from];
     }
   }
 
   // The text of the reply that ended at input position `input_at`: from the
   // end of the reply before, without the blanks around it; the first bytes
   // only of a long one (`cut`).
-  reply_text(input_at) {
-    this.keep_reply_bytes(this.last_piece, this.last_piece_at, input_at);
-    const cut = this.reply_head_length > refused_bytes;
-    const bytes = this.reply_head.subarray(0, Math.min(this.reply_head_length, refused_bytes));
+  #reply_text(input_at) {
+    this.#keep_reply_bytes(this.#last_piece, this.#last_piece_at, input_at);
+    const cut = this.#reply_head_length > refused_bytes;
+    const bytes = this.#reply_head.subarray(0, Math.min(this.#reply_head_length, refused_bytes));
     // A character cut at the end is left out, as a stream decoder leaves it.
     const text = new TextDecoder().decode(bytes, { stream: true }).trim();
-    this.reply_ended(input_at);
+    this.#reply_ended(input_at);
     return { text, cut };
   }
 
   // A reply ended at input position `input_at`: the next one starts there.
-  reply_ended(input_at) {
-    this.reply_from = input_at;
-    this.reply_head_length = 0;
+  #reply_ended(input_at) {
+    this.#reply_from = input_at;
+    this.#reply_head_length = 0;
   }
 }

@@ -97,14 +97,19 @@ export async function run_wasi_program(module, console, other_imports = {}) {
 }
 
 class wasi_host {
+  #poll_started;
+  #pending;
+  #closed;
+  #instance;
+
   constructor(console) {
     this.console = console;
-    this.instance = null;
+    this.#instance = null;
     this.memory = null;
     this.data = 0;
-    this.pending = null; // what an unwound module waits for
-    this.closed = new Set(); // the standard streams closed
-    this.poll_started = null; // when a poll that waits was first called
+    this.#pending = null; // what an unwound module waits for
+    this.#closed = new Set(); // the standard streams closed
+    this.#poll_started = null; // when a poll that waits was first called
   }
 
   // The WASI calls this host provides, with `other_imports`, for the
@@ -140,7 +145,7 @@ class wasi_host {
   }
 
   async run(instance) {
-    this.instance = instance;
+    this.#instance = instance;
     this.memory = instance.exports.memory;
     this.console.attach?.(this.memory);
     const exports = instance.exports;
@@ -161,8 +166,8 @@ class wasi_host {
       if (exports.asyncify_get_state() !== unwinding)
         return 0; // main returned without calling exit
       exports.asyncify_stop_unwind();
-      await this.pending;
-      this.pending = null;
+      await this.#pending;
+      this.#pending = null;
       exports.asyncify_start_rewind(this.data);
     }
   }
@@ -172,13 +177,13 @@ class wasi_host {
   }
 
   // Whether the `size` bytes at `address` lie in the module's memory.
-  in_memory(address, size) {
+  #in_memory(address, size) {
     return address + size <= this.memory.buffer.byteLength;
   }
 
   // Whether `fd` is a standard stream still open.
-  is_open(fd) {
-    return fd >= 0 && fd <= 2 && !this.closed.has(fd);
+  #is_open(fd) {
+    return fd >= 0 && fd <= 2 && !this.#closed.has(fd);
   }
 
   // Unwinds the module until `promise` settles; the import that calls this
@@ -186,13 +191,13 @@ class wasi_host {
   suspend(promise) {
     const words = new Int32Array(this.memory.buffer, this.data, 2);
     words[0] = this.data + 8;
-    this.pending = promise;
-    this.instance.exports.asyncify_start_unwind(this.data);
+    this.#pending = promise;
+    this.#instance.exports.asyncify_start_unwind(this.data);
   }
 
   // Whether this call of an import is the one made again after a rewind.
-  resuming() {
-    const exports = this.instance.exports;
+  #resuming() {
+    const exports = this.#instance.exports;
     if (exports.asyncify_get_state() !== rewinding)
       return false;
     exports.asyncify_stop_rewind();
@@ -202,7 +207,7 @@ class wasi_host {
   args_sizes_get(count, size) {
     count >>>= 0;
     size >>>= 0;
-    if (!this.in_memory(count, 4) || !this.in_memory(size, 4))
+    if (!this.#in_memory(count, 4) || !this.#in_memory(size, 4))
       return errno.fault;
     this.view().setUint32(count, 1, true);
     this.view().setUint32(size, program_name.length, true);
@@ -212,7 +217,7 @@ class wasi_host {
   args_get(pointers, buffer) {
     pointers >>>= 0;
     buffer >>>= 0;
-    if (!this.in_memory(pointers, 4) || !this.in_memory(buffer, program_name.length))
+    if (!this.#in_memory(pointers, 4) || !this.#in_memory(buffer, program_name.length))
       return errno.fault;
     new Uint8Array(this.memory.buffer, buffer, program_name.length).set(program_name);
     this.view().setUint32(pointers, buffer, true);
@@ -222,7 +227,7 @@ class wasi_host {
   environ_sizes_get(count, size) {
     count >>>= 0;
     size >>>= 0;
-    if (!this.in_memory(count, 4) || !this.in_memory(size, 4))
+    if (!this.#in_memory(count, 4) || !this.#in_memory(size, 4))
       return errno.fault;
     this.view().setUint32(count, 0, true);
     this.view().setUint32(size, 0, true);
@@ -231,14 +236,14 @@ class wasi_host {
 
   // The buffers of the iovec array of `count` at `iovs`, as [address, length]
   // pairs; null if the array or a buffer does not lie in memory.
-  buffers(iovs, count) {
-    if (!this.in_memory(iovs, iovec_size * count))
+  #buffers(iovs, count) {
+    if (!this.#in_memory(iovs, iovec_size * count))
       return null;
     const view = this.view();
     const list = [];
     for (let at = iovs; at < iovs + iovec_size * count; at += iovec_size) {
       const buffer = [view.getUint32(at, true), view.getUint32(at + 4, true)];
-      if (!this.in_memory(...buffer))
+      if (!this.#in_memory(...buffer))
         return null;
       list.push(buffer);
     }
@@ -246,12 +251,12 @@ class wasi_host {
   }
 
   fd_read(fd, iovs, iovs_len, nread) {
-    const resumed = this.resuming();
-    if (fd !== 0 || !this.is_open(fd))
+    const resumed = this.#resuming();
+    if (fd !== 0 || !this.#is_open(fd))
       return errno.badf;
     nread >>>= 0;
-    const buffers = this.buffers(iovs >>> 0, iovs_len >>> 0);
-    if (buffers === null || !this.in_memory(nread, 4))
+    const buffers = this.#buffers(iovs >>> 0, iovs_len >>> 0);
+    if (buffers === null || !this.#in_memory(nread, 4))
       return errno.fault;
     let room = 0;
     for (const [, length] of buffers)
@@ -283,11 +288,11 @@ class wasi_host {
   }
 
   fd_write(fd, iovs, iovs_len, nwritten) {
-    if (fd === 0 || !this.is_open(fd))
+    if (fd === 0 || !this.#is_open(fd))
       return errno.badf;
     nwritten >>>= 0;
-    const buffers = this.buffers(iovs >>> 0, iovs_len >>> 0);
-    if (buffers === null || !this.in_memory(nwritten, 4))
+    const buffers = this.#buffers(iovs >>> 0, iovs_len >>> 0);
+    if (buffers === null || !this.#in_memory(nwritten, 4))
       return errno.fault;
     let written = 0;
     for (const [address, length] of buffers) {
@@ -303,10 +308,10 @@ class wasi_host {
   // The standard streams are a terminal: a character device that cannot
   // seek, as isatty() asks.
   fd_fdstat_get(fd, stat) {
-    if (!this.is_open(fd))
+    if (!this.#is_open(fd))
       return errno.badf;
     stat >>>= 0;
-    if (!this.in_memory(stat, fdstat_size))
+    if (!this.#in_memory(stat, fdstat_size))
       return errno.fault;
     const view = this.view();
     const base = fd === 0 ? rights.fd_read : rights.fd_write;
@@ -319,9 +324,9 @@ class wasi_host {
   // Closing standard output cannot fail here: everything written was
   // handed over as it was written.
   fd_close(fd) {
-    if (!this.is_open(fd))
+    if (!this.#is_open(fd))
       return errno.badf;
-    this.closed.add(fd);
+    this.#closed.add(fd);
     return errno.success;
   }
 
@@ -334,13 +339,13 @@ class wasi_host {
   // other than the real-time and the monotonic one, is an event with its
   // error. A wait for standard input is told to the console as a read's is.
   poll_oneoff(subscriptions, events, count, nevents) {
-    const resumed = this.resuming();
+    const resumed = this.#resuming();
     [subscriptions, events, count, nevents] = [subscriptions >>> 0, events >>> 0, count >>> 0,
                                                nevents >>> 0];
     if (count === 0)
       return errno.inval;
-    if (!this.in_memory(subscriptions, subscription_size * count) ||
-        !this.in_memory(events, event_size * count) || !this.in_memory(nevents, 4))
+    if (!this.#in_memory(subscriptions, subscription_size * count) ||
+        !this.#in_memory(events, event_size * count) || !this.#in_memory(nevents, 4))
       return errno.fault;
     const view = this.view();
     const polled = [];
@@ -358,10 +363,10 @@ class wasi_host {
         absolute: (view.getUint16(at + 40, true) & subclockflags_abstime) !== 0,
       });
     }
-    const started = resumed ? this.poll_started : performance.now();
+    const started = resumed ? this.#poll_started : performance.now();
     const fired = this.events_now(polled, started);
     if (fired.length === 0) {
-      this.poll_started = started;
+      this.#poll_started = started;
       // A read of any other descriptor, or of a closed one, has fired.
       const awaits_input = polled.some(({ type }) => type === eventtype.fd_read);
       if (awaits_input && !resumed) // once a wait, however many timers it takes
@@ -369,7 +374,7 @@ class wasi_host {
       this.suspend(this.until_event(polled, started, awaits_input));
       return errno.success; // not seen: the module unwinds
     }
-    this.poll_started = null;
+    this.#poll_started = null;
     fired.forEach((event, i) => {
       const at = events + i * event_size;
       new Uint8Array(this.memory.buffer, at, event_size).fill(0);
@@ -396,8 +401,8 @@ class wasi_host {
           fired.push({ userdata, type, error: errno.success });
       } else if (type === eventtype.fd_write) {
         fired.push({ userdata, type,
-                     error: fd !== 0 && this.is_open(fd) ? errno.success : errno.badf });
-      } else if (fd !== 0 || !this.is_open(fd)) {
+                     error: fd !== 0 && this.#is_open(fd) ? errno.success : errno.badf });
+      } else if (fd !== 0 || !this.#is_open(fd)) {
         fired.push({ userdata, type, error: errno.badf });
       } else if (input.ready() || input.ended()) {
         fired.push({ userdata, type, error: errno.success, nbytes: input.size,

@@ -107,36 +107,47 @@ describe('page_console', () => {
        const memory = new WebAssembly.Memory({ initial: 1 });
        console.attach(memory);
        const words = new Int32Array(memory.buffer);
-       const log = 64; // where the program keeps it: its count, then five numbers a step
+       // Where the program keeps it: its count of steps, how many ask for B,
+       // how many are refusals, the steps it has room for, the steps (five
+       // numbers each), then where the refusals are among them.
+       const log = 64;
+       const room = 6;
        const calls = console.step_imports({
-         told: (steps, input_read) => read.push([...steps].join(' ') + ` at ${input_read}`),
+         told: (steps, input_read, { cycles, refused }) => read.push(
+           `${[...steps].join(' ')} at ${input_read}, ${cycles} cycles, refused ${[...refused]}`),
          input: (bytes) => read.push(`input ${bytes.length}`),
        }, () => assert.fail('no step failed'));
        // Steps logged before the log's place is told are not read, wherever they are.
-       words.set([1, 1, 0, 0, 0, 0]);
+       words.set([1, 1, 0, 1, 1, 0, 0, 0, 0]);
        words[log / 4] = 1;
        console.read_steps();
-       words.fill(0, 0, 6);
+       words.fill(0, 0, 9);
        calls.log(log);
-       const logged = (...steps) => {
-         steps.forEach((step, i) => words.set(step, log / 4 + 1 + i * 5));
-         words[log / 4] = steps.length;
+       words[log / 4 + 3] = room;
+       const logged = (steps, cycles = 0, refused = []) => {
+         steps.forEach((step, i) => words.set(step, log / 4 + 4 + i * 5));
+         words.set(refused, log / 4 + 4 + room * 5);
+         words.set([steps.length, cycles, refused.length], log / 4);
        };
-       logged([1, 0, 0, 0, 0], [2, 16, 3, 1, 0]);
+       logged([[1, 0, 0, 0, 0], [2, 16, 3, 1, 0]], 1);
        console.input_taken(encoder.encode('12 x\n'));
-       logged([3, 2, 0, 0, 0]);
+       logged([[3, 2, 0, 0, 0]], 0, [0]);
        console.input_awaited();
        console.input_awaited(); // the same wait: nothing logged since
-       logged([6, 2, -7, 0, 0]);
+       logged([[6, 2, -7, 0, 0]]);
        assert.notEqual(console.pause(), null);
-       logged([5, 16, 3, 6, 0]);
+       logged([[5, 16, 3, 6, 0], [1, 0, 0, 0, 0], [3, 1, 0, 0, 0]], 1, [2]);
        calls.full();
-       logged([4, 16, 3, 0, 0]);
+       logged([[4, 16, 3, 0, 0]]);
        console.read_steps();
        console.read_steps();
-       assert.deepEqual(read, ['1 0 0 0 0 2 16 3 1 0 at 0', 'input 5', '3 2 0 0 0 at 5',
-                               '6 2 -7 0 0 at 5', '5 16 3 6 0 at 5', '4 16 3 0 0 at 5']);
-       assert.equal(words[log / 4], 0, 'the log emptied');
+       assert.deepEqual(read, [
+         '1 0 0 0 0 2 16 3 1 0 at 0, 1 cycles, refused ', 'input 5',
+         '3 2 0 0 0 at 5, 0 cycles, refused 0', '6 2 -7 0 0 at 5, 0 cycles, refused ',
+         '5 16 3 6 0 1 0 0 0 0 3 1 0 0 0 at 5, 1 cycles, refused 2',
+         '4 16 3 0 0 at 5, 0 cycles, refused ']);
+       assert.deepEqual([...words.subarray(log / 4, log / 4 + 4)], [0, 0, 0, room],
+                        'the log emptied');
      });
 
   it('goes on when the steps fail: told once, and no step passed on after', () => {

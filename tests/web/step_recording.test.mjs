@@ -191,6 +191,8 @@ describe('the cycles built from the steps told', () => {
 
   it('leave out steps told before any cycle began, and results other than the two', () => {
     const recorder = new step_recorder();
+    recorder.input(new TextEncoder().encode('x\n'));
+    recorder.reply_refused(2);
     recorder.reply_stored(0x14, 4, 0);
     recorder.doubled(0xd58, 1, 2);
     recorder.printed(2, 14);
@@ -199,6 +201,7 @@ describe('the cycles built from the steps told', () => {
     recorder.printed(3, 9);
     recorder.printed(0, 9);
     assert.deepEqual(recorder.cycle(1).steps, []);
+    assert.equal(recorder.ring.texts.size, 0, 'the refusal\'s text is not held');
   });
 
   it('keep the last cycles, and give no other', () => {
@@ -232,6 +235,7 @@ describe('the cycles built from the steps told', () => {
     // The refusals' texts go with their cycle.
     tell_cycle(recorder, 1, 4, 1);
     tell_cycle(recorder, 2, 4, 1);
+    assert.deepEqual(recorder.kept().map((kept) => kept.number), [2, 3]);
     assert.equal(recorder.ring.texts.size, 0);
   });
 
@@ -263,6 +267,141 @@ function tell_first_instruction(recorder, b, k, { asked = false } = {}) {
   recorder.doubled(0xd58, b, 2 * b);
   recorder.printed(1, 2 * b * k);
 }
+
+// A recorder that also notes, in order, every call it is told: the steps
+// (copied) with the input read, and each piece of input.
+class taping_recorder extends step_recorder {
+  constructor(options) {
+    super(options);
+    this.tape = [];
+  }
+
+  told(steps, input_read, marks) {
+    this.tape.push({ steps: [...steps], input_read });
+    super.told(steps, input_read, marks);
+  }
+
+  input(bytes) {
+    this.tape.push({ bytes });
+    super.input(bytes);
+  }
+}
+
+// A run of `cycles` cycles told to a taping recorder: stretches of a
+// hundred cycles whose replies are taken as one piece of input, as a paste
+// gives them, long enough to fill what a recorder keeping `keep` holds
+// unread, and stretches whose replies are taken one by one, with up to 80
+// refusals a cycle, past the room kept for them.
+function taped_run(cycles, keep) {
+  let seed = 7;
+  const next = () => (seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32;
+  const taping = new taping_recorder({ keep });
+  const encoder = new TextEncoder();
+  const refusals = [];
+  let replies_at = [];
+  for (let number = 1; number <= cycles; ++number) {
+    const [b, k] = [Math.floor(next() * 2 ** 32) | 0, Math.floor(next() * 9) - 4];
+    const reply = number === cycles ? undefined : 1;
+    const typed = Math.floor(number / 100) % 2 === 1;
+    if (!typed && (number % 100 === 0 || number === 1)) {
+      // The replies of the stretch's cycles, as one piece.
+      const stretch = Math.min(cycles + 1, number - (number % 100) + 100) - number;
+      const lines = Array.from({ length: 3 * stretch }, () => `${Math.floor(next() * 1000)}\n`);
+      replies_at = lines.map((_, i) => taping.taken + lines.slice(0, i + 1).join('').length);
+      taping.input(encoder.encode(lines.join('')));
+    }
+    if (typed) {
+      const refuse = (asked, count) => Array.from({ length: count }, (_, i) => {
+        refusals.push({ question: asked, text: `r${number}.${asked}.${i}`, cut: false });
+        return refusals.at(-1).text;
+      });
+      const refused = refuse(question.B, next() < 0.5 ? Math.floor(next() * 81) : 0);
+      const refused_k = refuse(question.K, next() < 0.2 ? Math.floor(next() * 5) : 0);
+      tell_cycle(taping, b, k, reply, { refused, refused_k });
+      continue;
+    }
+    tell_cycle(taping, b, k, reply, { replies_at: replies_at.splice(0, 3) });
+  }
+  return { tape: taping.tape, refusals };
+}
+
+// Tells `tape` to a new recorder keeping `keep`: the steps told between two
+// pieces of input in one call if `merged`, else as they were told; reading
+// the cycles kept after each call if `eager`. Returns the recorder and the
+// refusals it told of.
+function replay(tape, keep, { merged, eager }) {
+  const refusals = [];
+  const recorder = new step_recorder({ keep, on_refused: (refusal) => refusals.push(refusal) });
+  const calls = [];
+  for (const call of tape) {
+    const last = calls.at(-1);
+    if (merged && call.steps !== undefined && last?.steps !== undefined)
+      last.steps.push(...call.steps);
+    else
+      calls.push(call.steps === undefined ? call : { ...call, steps: [...call.steps] });
+  }
+  // After each call: the cycles begun with a step told, and the last finished.
+  const counts = [];
+  for (const call of calls) {
+    if (call.steps === undefined)
+      recorder.input(call.bytes);
+    else
+      recorder.told(Int32Array.from(call.steps), call.input_read);
+    if (eager) {
+      // All written first, and the cycles begun counted from the last one's steps.
+      const last = recorder.kept().at(-1);
+      counts.push([recorder.count - (last?.steps.length === 0 ? 1 : 0),
+                   recorder.last_finished()]);
+    } else {
+      counts.push([recorder.begun_with_steps(), recorder.last_finished()]);
+    }
+  }
+  return { recorder, refusals, counts };
+}
+
+describe('the steps told, however seldom the cycles are read', () => {
+  it('give the same cycles and the same refusals, in steps told one by one or together', () => {
+    for (const keep of [1, 7, 50]) {
+      const { tape, refusals } = taped_run(700, keep);
+      const [eager, lazy, merged] = [{ eager: true }, {}, { merged: true }]
+        .map((how) => replay(tape, keep, { merged: false, eager: false, ...how }));
+      const cycles = ({ recorder }) => ({
+        count: recorder.count, last_finished: recorder.last_finished(),
+        kept: recorder.kept().map((cycle) => ({ ...cycle, steps: cycle.steps.map(step_summary) })),
+      });
+      assert.equal(eager.recorder.count, 700);
+      assert.equal(cycles(eager).kept.length, keep);
+      assert.ok(refusals.length > 1000, `${refusals.length} refusals`);
+      assert.deepEqual(eager.refusals, refusals, `keeping ${keep}`);
+      assert.deepEqual(lazy.counts, eager.counts, `the counts as they go, keeping ${keep}`);
+      for (const [name, other] of [['lazy', lazy], ['merged', merged]]) {
+        const how = `${name}, keeping ${keep}`;
+        assert.deepEqual(cycles(other), cycles(eager), how);
+        assert.deepEqual(other.refusals, refusals, how);
+        // The texts held are those of the refusals kept, and no other.
+        const kept_refused = other.recorder.kept()
+          .flatMap((cycle) => cycle.steps.filter((step) => step.kind === 'refused'));
+        assert.equal(other.recorder.ring.texts.size, kept_refused.length, how);
+      }
+    }
+  });
+
+  it('keep a refusal\'s text wherever the steps before it were dropped unread', () => {
+    // The steps kept unread fill up, and the older go, at each step of the
+    // cycles told: as more replies are refused first, or more cycles come.
+    for (let first = 1; first <= 13; ++first) {
+      for (let filler = 0; filler < 5; ++filler) {
+        const recorder = new step_recorder({ keep: 1 });
+        tell_cycle(recorder, 1, 4, 1, { refused: Array(first).fill('first') });
+        for (let i = 0; i < filler; ++i)
+          tell_cycle(recorder, 2, 4, 1);
+        tell_cycle(recorder, 3, 4, 0, { refused: ['last'] });
+        assert.deepEqual(recorder.cycle(filler + 2).steps.map(step_summary).slice(0, 2),
+                         ['refused 0 «last»', 'reply 0 3'], `${first} first, ${filler} between`);
+      }
+    }
+  });
+});
 
 describe('the ring of cycles, and steps the program would not tell', () => {
   it('starts a slot afresh when a cycle takes it over', () => {
