@@ -19,7 +19,7 @@ import { start_server } from '../tests/web/support/server.mjs';
 
 const B = ' con algoritmo foglio excel: ';
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const rounds = 5;
+const rounds = 9;
 
 // The pages, each served as /raddoppio.html by a server of its own.
 const pages = [{ name: 'page', file: page_file },
@@ -170,28 +170,34 @@ const ms = (value) => `${value.toFixed(0)} ms`;
 const wasi = median(wasi_runs);
 // The page without the steps told, where it is measured; else the page itself.
 const unrecorded = pages.find((p) => p.name === 'no steps told') ?? pages[0];
+// Ratios are the median of the ratios round by round, each of two runs
+// made within seconds of each other, so that the load of a shared machine,
+// which changes from minute to minute, falls on both alike.
+const ratio = (times, others) => median(times.map((time, i) => time / others[i]));
+const over_wasi = (times) => ratio(times, wasi_runs);
+const over_unrecorded = (p) => ratio(p.pastes[100000], unrecorded.pastes[100000]);
+const as_ratio = (value) => `${value.toFixed(2)}x`;
 // Each row: what is measured, its text for a page, the target, and whether
 // a page meets it (null: no target).
 const rows = [
   ['page size', (p) => kib(p.size), '<= 80 KiB', (p) => p.size <= 80 * 1024],
   ['first prompt drawn after navigation (median of 11)', (p) => ms(median(p.first)),
    '<= 300 ms', (p) => median(p.first) <= 300],
-  ['paste of 2,000 cycles to the end (median of 5)', (p) => ms(median(p.pastes[2000])),
-   '<= 1 s', (p) => median(p.pastes[2000]) <= 1000],
-  ['paste of 100,000 cycles to the end (median of 5)', (p) => ms(median(p.pastes[100000])),
-   '', null],
-  ['  the same input through tools/wasi-run (median of 5)', () => ms(wasi), '', null],
-  ['  page over tools/wasi-run', (p) => `${(median(p.pastes[100000]) / wasi).toFixed(2)}x`,
-   '<= 1.5x', (p) => median(p.pastes[100000]) / wasi <= 1.5],
-  ['  page over the page without the steps told',
-   (p) => `${(median(p.pastes[100000]) / median(unrecorded.pastes[100000])).toFixed(2)}x`,
-   '<= 1.25x', (p) => median(p.pastes[100000]) / median(unrecorded.pastes[100000]) <= 1.25],
-  ['  the same with the step view open (median of 5)', (p) => ms(median(p.pastes.open)),
-   '', null],
+  [`paste of 2,000 cycles to the end (median of ${rounds})`,
+   (p) => ms(median(p.pastes[2000])), '<= 1 s', (p) => median(p.pastes[2000]) <= 1000],
+  [`paste of 100,000 cycles to the end (median of ${rounds})`,
+   (p) => ms(median(p.pastes[100000])), '', null],
+  [`  the same input through tools/wasi-run (median of ${rounds})`, () => ms(wasi), '', null],
+  ['  page over tools/wasi-run', (p) => as_ratio(over_wasi(p.pastes[100000])), '<= 1.5x',
+   (p) => over_wasi(p.pastes[100000]) <= 1.5],
+  ['  page over the page without the steps told', (p) => as_ratio(over_unrecorded(p)),
+   '<= 1.25x', (p) => over_unrecorded(p) <= 1.25],
+  [`  the same with the step view open (median of ${rounds})`,
+   (p) => ms(median(p.pastes.open)), '', null],
   ['  page with the step view open over tools/wasi-run',
-   (p) => `${(median(p.pastes.open) / wasi).toFixed(2)}x`, '<= 1.5x',
-   (p) => median(p.pastes.open) / wasi <= 1.5],
-  ['  longest gap between frames (worst of 10)', (p) => ms(Math.max(...p.gaps)), '< 50 ms',
+   (p) => as_ratio(over_wasi(p.pastes.open)), '<= 1.5x', (p) => over_wasi(p.pastes.open) <= 1.5],
+  [`  longest gap between frames (worst of ${2 * rounds})`, (p) => ms(Math.max(...p.gaps)),
+   '< 50 ms',
    (p) => Math.max(...p.gaps) < 50],
   ['JS heap before and after 100,000 cycles (median)',
    (p) => `${mib(median(p.memory.map((m) => m[0])))} -> ${mib(median(p.memory.map((m) => m[1])))}`,

@@ -182,7 +182,7 @@ function asks_for_b(steps, i) {
 // Where, in `steps`, the last step of `kind` before `end` and at or after
 // `from` starts, or -1.
 function last_of_kind(steps, kind, from, end) {
-  for (let i = end - 5; i >= from; i -= 5) {
+  for (let i = end - step_size; i >= from; i -= step_size) {
     if (steps[i] === kind)
       return i;
   }
@@ -195,22 +195,22 @@ function last_of_kind(steps, kind, from, end) {
 //
 // A long paste makes a dozen steps a cycle, faster than the page could
 // write each into a cycle as it comes, and all but the last cycles would be
-// overwritten unread. So the steps told are kept as they come, and written
-// into their cycles only when a cycle is read, or when there are too many
-// to keep: then only those of the last `keep` cycles are. As they come, the
-// recorder only counts the cycles begun and takes each refused reply's
-// text from the input, which is not kept.
+// overwritten unread. So the steps told are kept as they come, in one
+// copy, and written into their cycles only when a cycle is read. When the
+// copy is full, the steps of cycles older than the last `keep` go
+// unwritten; only if it is still full are the others written. As the
+// steps come, the recorder only counts the cycles begun and takes each
+// refused reply's text from the input, which is not kept.
 export class step_recorder {
   #begun = 0; // cycles begun in the run
   #asked = question.B; // the question the program is asking
   #steps_told = 0; // in the run
   #refusals = 0; // replies refused in the run
   #last_asks_for_b = false; // whether the last step told asks for B
-  // The steps told and not yet written into cycles, five numbers each,
-  // from the run's step `pending_from` on.
+  // The steps told and not yet written into cycles, five numbers each: the
+  // last of those told so far (see kept_from()).
   #pending;
   #pending_length = 0; // numbers
-  #pending_from = 0;
   // Writing into cycles: the slot of the cycle being written, once one
   // is, the question asked, and the number of the next refusal.
   #current = -1;
@@ -345,7 +345,6 @@ export class step_recorder {
     if (this.#pending_length + steps.length - from > this.#pending.length) {
       this.#write_pending();
       this.#write(steps, from, steps.length);
-      this.#pending_from = this.#steps_told + steps.length / step_size;
       return;
     }
     this.#pending.set(from === 0 ? steps : steps.subarray(from), this.#pending_length);
@@ -370,8 +369,7 @@ export class step_recorder {
       }
       this.ring.texts.delete(number);
     }
-    const dropped = (start - this.#pending_from) * step_size;
-    this.#pending_from = start;
+    const dropped = (start - this.#kept_from()) * step_size;
     if (dropped >= this.#pending_length) { // it starts among the steps about to be kept
       this.#pending_length = 0;
       return (start - this.#steps_told) * step_size;
@@ -379,6 +377,12 @@ export class step_recorder {
     this.#pending.copyWithin(0, dropped, this.#pending_length);
     this.#pending_length -= dropped;
     return 0;
+  }
+
+  // Where the steps kept unread start among the steps told: they are the
+  // last told before the steps being told now.
+  #kept_from() {
+    return this.#steps_told - this.#pending_length / step_size;
   }
 
   // Where cycle `number`, not yet written, starts among the steps told: in
@@ -391,9 +395,9 @@ export class step_recorder {
     }
     for (let i = this.#pending_length - step_size; i >= 0; i -= step_size) {
       if (asks_for_b(this.#pending, i) && --left === 0)
-        return this.#pending_from + i / step_size;
+        return this.#kept_from() + i / step_size;
     }
-    return this.#pending_from; // not reached: the cycles not written start in these
+    return this.#kept_from(); // not reached: the cycles not written start in these
   }
 
   // Writes into their cycles the steps kept of those told, first dropping
@@ -407,7 +411,6 @@ export class step_recorder {
 
   #write_pending() {
     this.#write(this.#pending, 0, this.#pending_length);
-    this.#pending_from += this.#pending_length / step_size;
     this.#pending_length = 0;
   }
 

@@ -24,7 +24,7 @@ export default {
                 'tests/web/scrollback.test.mjs', 'tests/web/keys.test.mjs',
                 'tests/web/input_link.test.mjs', 'tests/web/replies.test.mjs',
                 'tests/web/transcript_text.test.mjs', 'tests/web/page_console.test.mjs',
-                'tests/web/step_recording.test.mjs',
+                'tests/web/step_recording.test.mjs', 'tests/web/step_recording_unread.test.mjs',
                 'tests/web/step_derived.test.mjs', 'tests/web/step_wording.test.mjs',
                 'tests/web/wasi_host.test.mjs'],
   },
