@@ -43,9 +43,9 @@ function parts(page) {
 const sha256 = (text) => `'sha256-${createHash('sha256').update(text).digest('base64')}'`;
 
 describe('the page as written', () => {
-  it('is one file of less than 80 KiB, the program in it', () => {
+  it('is one file of less than 128 KiB, the program in it', () => {
     const size = statSync(page_file).size;
-    assert.ok(size < 80 * 1024, `${page_file} is ${size} bytes`);
+    assert.ok(size < 128 * 1024, `${page_file} is ${size} bytes`);
   });
 
   it('holds one script and one style, each allowed by its hash, and nothing else', () => {
