@@ -1,10 +1,10 @@
-// The log of the steps the dialogue tells (observation.hpp), and where it
+// The log of the steps the dialogue reports (observation.hpp), and where it
 // is, told to the host as the program starts.
 #include "observation.hpp"
 
 namespace observation {
 
-step_log steps_told;
+step_log logged;
 
 namespace {
 
@@ -15,11 +15,13 @@ extern "C" {
 
 } // extern "C"
 
-// Run before main, as the program starts.
+// Run before main, as the program starts: the log's header says how it is
+// laid out, for the host to check against its own reading of it.
 [[gnu::constructor]] void tell_host_of_log()
 {
-    steps_told.size = step_log::capacity;
-    raddoppio_log(&steps_told);
+    logged.capacity = log_capacity;
+    logged.step_size = log_step_size;
+    raddoppio_log(&logged);
 }
 
 } // namespace

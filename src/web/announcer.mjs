@@ -15,11 +15,10 @@ const told_chars = 2000;
 // prompt: more than the longest prompt.
 const prompt_chars = 512;
 
-export class screen_reader {
+export class announcer {
   #handout_region;
   #handout_timer;
   #live_region;
-  #notes;
   #recent;
   #since_read;
   #status_region;
@@ -38,12 +37,10 @@ export class screen_reader {
     this.#handout_timer = null;
     this.#recent = new recent_output(told_lines, told_chars);
     this.#since_read = ''; // output since the program last read, for the prompt's name
-    this.#notes = []; // told before the output at the next wait
   }
 
   // A new run: nothing heard yet, and the field's name before any prompt.
   start() {
-    this.#notes = [];
     this.#recent.clear();
     this.#since_read = '';
     this.#live_region.replaceChildren();
@@ -62,12 +59,6 @@ export class screen_reader {
     this.#since_read = '';
   }
 
-  // A note the page adds of its own, such as a reply refused: told before
-  // the output at the next wait.
-  note(text) {
-    this.#notes.push(text);
-  }
-
   // A reply typed: what was told has been heard, and what comes next is
   // told afresh.
   typed() {
@@ -81,16 +72,16 @@ export class screen_reader {
       this.field.setAttribute('aria-label', name);
   }
 
-  // The program waits: tells what it printed since the last reply. With
-  // `prompt_read_by_focus`, the focus has just moved to the field, which
-  // read its name: the prompt is not told again.
-  tell_wait(prompt_read_by_focus) {
+  // The program waits: tells `notes`, what the page says of its own (the
+  // replies refused), then what the program printed since the last reply.
+  // With `prompt_read_by_focus`, the focus has just moved to the field,
+  // which read its name: the prompt is not told again.
+  tell_wait(prompt_read_by_focus, notes = []) {
     let text = this.#recent.text;
     if (prompt_read_by_focus)
       text = text.slice(0, text.length - (this.#since_read.length -
                                           prompt_start(this.#since_read)));
-    this.tell(text, this.#recent.cut, this.#notes);
-    this.#notes = [];
+    this.tell(text, this.#recent.cut, notes);
     this.#recent.clear();
   }
 
@@ -111,7 +102,7 @@ export class screen_reader {
     const lines = text.split('\n').filter((line) => line.trim() !== '');
     if (cut && lines.length > 0)
       lines.unshift('Righe precedenti omesse.');
-    lines.unshift(...notes.slice(-3));
+    lines.unshift(...notes);
     const told = document.createElement('span');
     told.append(...language_parts(lines.join('\n')).map(({ text: part, lang }) => {
       if (lang === '')

@@ -4,7 +4,7 @@
 // controls); this one only makes them, hands each its elements and the
 // others it works with, and decides what happens at each frame.
 
-import { screen_reader } from './announcer.mjs';
+import { announcer } from './announcer.mjs';
 import { controls } from './controls.mjs';
 import { output_follower } from './follow.mjs';
 import { frame_work } from './frames.mjs';
@@ -45,7 +45,7 @@ const transcript = new transcript_view({
   earlier_runs: element('earlier-runs'), trimmed_note: element('trimmed'),
 }, limits);
 const follower = new output_follower(element('transcript'));
-const reader = new screen_reader({
+const speech = new announcer({
   live_region: element('announcer'), field, steps_region: element('step-told'),
   handout_region: element('handout-note'), status_region: status,
 });
@@ -54,10 +54,10 @@ const frame = new frame_work(() => {
   follower.before_frame();
   transcript.draw();
   lifecycle.at_frame();
-  steps.draw(lifecycle.settled);
+  step_view.draw(lifecycle.settled);
   follower.after_frame();
 });
-const steps = new steps_view({
+const step_view = new steps_view({
   details: element('steps'), count: element('steps-count'), empty: element('steps-empty'),
   stopped: element('steps-stopped'),
   cycle: {
@@ -73,12 +73,12 @@ const steps = new steps_view({
   table: { box: element('cycles-box'), body: element('cycles').tBodies[0],
            pages: element('cycles-pages'), earlier: element('cycles-earlier'),
            later: element('cycles-later'), note: element('cycles-note') },
-}, { frame, follower, tell: (text) => reader.tell_step(text) });
+}, { frame, follower, tell: (text) => speech.tell_step(text) });
 
 // The page's side of the runs (see run_lifecycle.mjs).
 const refusal = element('refusal');
 const lifecycle = new run_lifecycle({
-  program: module_promise, transcript, reader, steps, frame, follower,
+  program: module_promise, transcript, announcer: speech, step_view, frame, follower,
   page: {
     // The controls of a run going on, or of one ended.
     show_controls(running) {
@@ -124,7 +124,7 @@ new handout({
   copy_link: element('copy-link'), copy: element('copy'), save: element('save'),
   save_workbook: element('save-workbook'),
 }, { text: () => transcript.text(status.textContent), replies: () => lifecycle.shown_replies,
-     cycles: () => steps.finished_cycles(), tell: (message) => reader.tell_handout(message) });
+     cycles: () => step_view.finished_cycles(), tell: (message) => speech.tell_handout(message) });
 
 // A link that plays an example (see input_link.mjs): its replies are typed
 // in the first run. A link opened in the tab that shows the page, which only
@@ -132,7 +132,7 @@ new handout({
 function read_link() {
   const link = read_input_link(location.hash);
   if (link?.error !== undefined) {
-    reader.tell_handout(link.error);
+    speech.tell_handout(link.error);
     return null;
   }
   return link?.lines ?? null;

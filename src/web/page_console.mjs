@@ -1,18 +1,25 @@
 // The console of one run of the program in the page, as the WASI host uses
 // it (see wasi_host.mjs): typed input queued for the program, its output
 // handed to the page as text, turns that let the page draw, and the waits
-// for input. It also passes on what the program tells of its steps, for
-// the step view.
+// for input. It also hands the steps the program logs to the step
+// recorder (step_recording.mjs), for the step view.
 
 import { byte_queue } from './byte_queue.mjs';
 import { after_next_frame } from './frames.mjs';
+import { capacity, header_fields, step_size } from './step_log.mjs';
+
+// Where each field of the log's header is (see step_log.mjs).
+const [count_field, capacity_field, step_size_field] =
+  ['count', 'capacity', 'step_size'].map((name) => header_fields.indexOf(name));
 
 export class page_console {
   #decoders;
+  #log;
+  #page;
+  #recorder;
+  #recorder_failed;
   #slice_ms;
   #slice_start;
-  #step_log;
-  #steps_failed;
 
   // `page`: told of the run as it goes:
   //   output(text, fd)   the program printed `text` on standard output (1) or error (2)
@@ -21,21 +28,20 @@ export class page_console {
   // `read_size`: the most input handed over at a time; `slice_ms`: how long
   // the program may run before the page gets its turn again.
   constructor(page, { read_size, slice_ms }) {
-    this.page = page;
+    this.#page = page;
     this.#slice_ms = slice_ms;
     this.input = new byte_queue(read_size);
     this.#decoders = [null, new TextDecoder(), new TextDecoder()];
     this.is_waiting = false;
     this.#slice_start = performance.now();
-    this.bytes_read = 0; // of standard input, taken by the program
     this.memory = null; // the module's, once attached
-    this.steps = null; // what the steps go to, once step_imports() named it
-    this.#steps_failed = null;
-    this.#step_log = null; // where the program's log of steps is in its memory
+    this.#recorder = null; // where the steps go, once step_imports() named it
+    this.#recorder_failed = null;
+    this.#log = null; // where the program's log of steps is in its memory
   }
 
   write(fd, bytes) {
-    this.page.output(this.#decoders[fd].decode(bytes, { stream: true }), fd);
+    this.#page.output(this.#decoders[fd].decode(bytes, { stream: true }), fd);
   }
 
   pause() {
@@ -52,25 +58,20 @@ export class page_console {
       return;
     this.read_steps();
     this.is_waiting = true;
-    this.page.waiting();
+    this.#page.waiting();
   }
 
+  // The program has taken `bytes` of input. The steps it logged before are
+  // recorded first: the recorder finds where a reply ended from the input
+  // handed over before it (see step_recorder).
   input_taken(bytes) {
     this.read_steps();
-    this.bytes_read += bytes.length;
     if (this.is_waiting) { // a wait is not the program's running time
       this.is_waiting = false;
       this.#slice_start = performance.now();
     }
-    this.page.took_input(bytes);
-    if (this.steps !== null) {
-      try {
-        this.steps.input(bytes);
-      } catch (error) {
-        this.steps = null;
-        this.#steps_failed(error);
-      }
-    }
+    this.#page.took_input(bytes);
+    this.#to_recorder((recorder) => recorder.input(bytes));
   }
 
   // The module's memory, where the program keeps the log of its steps.
@@ -78,47 +79,67 @@ export class page_console {
     this.memory = memory;
   }
 
-  // The functions the program imports to tell of its steps (module
-  // "raddoppio"): where the log of the steps is in its memory, as it starts,
-  // and that the log is full. The steps logged are passed on to
-  // `steps.told()` (see step_recording.mjs) whenever the console reads the
-  // log: as the program takes input (before it is counted, so that where a
-  // reply ended can be told from the input the program has read and not
-  // consumed), as it waits for input, as it lets the page draw, when the
-  // log is full, and when the run has ended (read_steps()). Nothing `steps`
-  // does can end the run: once it throws, the steps go nowhere and
-  // `failed(error)` is told, once.
-  step_imports(steps, failed) {
-    this.steps = steps;
-    this.#steps_failed = failed;
+  // The functions the program imports to report its steps (module
+  // "raddoppio"): where its log of steps is in its memory, as it starts,
+  // and that the log is full. The steps logged go to `recorder.record()`
+  // whenever the console reads the log: as the program takes input, waits
+  // for input, lets the page draw, when the log is full, and when the run
+  // has ended (read_steps()). Nothing the recorder does can end the run:
+  // once it throws, the steps go nowhere and `failed(error)` is told, once;
+  // so it is if the program lays its log out otherwise than step_log.mjs
+  // says.
+  step_imports(recorder, failed) {
+    this.#recorder = recorder;
+    this.#recorder_failed = failed;
     return {
       log: (address) => {
-        this.#step_log = address >>> 0;
+        this.#log = address >>> 0;
+        this.#to_recorder(() => this.#check_layout());
       },
       full: () => this.read_steps(),
     };
   }
 
-  // Passes the steps logged since the last read on to the step recorder, and
-  // empties the log. The log, as the program keeps it: its count of steps,
-  // how many of them ask for B, how many are replies refused, the steps it
-  // has room for, then that many steps of five numbers each, then where each
-  // reply refused is among them (see step_recorder.told()).
+  // Passes the steps logged since the log was last read on to the
+  // recorder, and empties the log.
   read_steps() {
-    if (this.#step_log === null || this.steps === null)
+    if (this.#log === null)
       return;
-    const header = new Int32Array(this.memory.buffer, this.#step_log, 4);
-    const [count, cycles, refused, room] = header;
-    if (count === 0)
-      return;
-    const steps_at = this.#step_log + header.byteLength;
-    try {
-      this.steps.told(new Int32Array(this.memory.buffer, steps_at, count * 5), this.bytes_read, {
-        cycles, refused: new Int32Array(this.memory.buffer, steps_at + room * 5 * 4, refused) });
-    } catch (error) {
-      this.steps = null;
-      this.#steps_failed(error);
+    this.#to_recorder((recorder) => {
+      const header = this.#header();
+      const count = header[count_field];
+      if (count === 0)
+        return;
+      recorder.record(new Int32Array(this.memory.buffer, this.#log + header.byteLength,
+                                     count * step_size));
+      header[count_field] = 0;
+    });
+  }
+
+  #header() {
+    return new Int32Array(this.memory.buffer, this.#log, header_fields.length);
+  }
+
+  // Throws unless the program's log is laid out as the page reads it.
+  #check_layout() {
+    const header = this.#header();
+    if (header[capacity_field] !== capacity || header[step_size_field] !== step_size) {
+      throw new Error(`the program logs ${header[capacity_field]} steps of ` +
+                      `${header[step_size_field]} numbers; the page reads ${capacity} of ` +
+                      `${step_size}`);
     }
-    header.fill(0, 0, 3);
+  }
+
+  // Runs `work` on the recorder while there is one; if it throws, the
+  // recorder is told nothing more.
+  #to_recorder(work) {
+    if (this.#recorder === null)
+      return;
+    try {
+      work(this.#recorder);
+    } catch (error) {
+      this.#recorder = null;
+      this.#recorder_failed(error);
+    }
   }
 }

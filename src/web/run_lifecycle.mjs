@@ -9,7 +9,7 @@ import { page_console } from './page_console.mjs';
 import { replies } from './replies.mjs';
 import { run_to_end } from './run_outcome.mjs';
 import { step_recorder } from './step_recording.mjs';
-import { refusal_note } from './step_wording.mjs';
+import { refusal_note, refusals_spoken } from './step_wording.mjs';
 
 // Of a run, the cycles kept for the step view.
 const cycles_kept = 1000;
@@ -21,8 +21,8 @@ export class run_lifecycle {
   // `parts`, the page's, which this drives:
   //   program           a promise of the compiled program
   //   transcript        keep_as_earlier_run(status), show(text)
-  //   reader            what a screen reader is told (announcer.mjs)
-  //   steps             the step view: start(recorder), stop(error)
+  //   announcer         what a screen reader is told (announcer.mjs)
+  //   step_view         the step view: start(recorder), stop(error)
   //   frame             request(), run_now(): the page's frame work
   //   follower          ask(), after_frame(): following the output
   //   page              show_controls(running), clear_reply(), show_refusal(note) (null
@@ -56,14 +56,23 @@ export class run_lifecycle {
     return this.run === null || this.run.console.is_waiting;
   }
 
-  // At a frame: the first frame at which the program waits names the reply
-  // field and tells what it printed.
+  // At a frame: the reply the program refused last, if it refused one
+  // since the last reply given, beside the reply field; and at the first
+  // frame at which the program waits, the reply field named and what it
+  // printed told, with the replies it refused since it last waited.
   at_frame() {
     const run = this.run;
-    if (run === null || !run.console.is_waiting || run.told)
+    if (run === null)
+      return;
+    const { recorder } = run;
+    if (recorder.refusals > run.refusals_shown) {
+      run.refusals_shown = recorder.refusals;
+      this.page.show_refusal(refusal_note(recorder.last_refusals(recorder.refusals - 1)[0]));
+    }
+    if (!run.console.is_waiting || run.told)
       return;
     run.told = true;
-    this.reader.name_field();
+    this.announcer.name_field();
     // At the first wait the focus moves to the field, which reads the
     // prompt, unless the reader has put it somewhere (keys typed before
     // went to the field already).
@@ -71,7 +80,10 @@ export class run_lifecycle {
     run.first_wait = false;
     if (focus)
       this.page.focus_field();
-    this.reader.tell_wait(focus);
+    const refused = recorder.refusals - run.refusals_told;
+    run.refusals_told = recorder.refusals;
+    this.announcer.tell_wait(focus, refusals_spoken(recorder.last_refusals(recorder.refusals -
+                                                                           refused), refused));
   }
 
   // Typed text, for the program when it waits.
@@ -86,21 +98,17 @@ export class run_lifecycle {
 
   // Starts a run, and resolves once it has ended.
   async start() {
-    const { transcript, reader, page } = this;
+    const { transcript, announcer, page } = this;
     transcript.keep_as_earlier_run(page.status());
-    reader.tell_status('');
-    reader.start();
+    announcer.tell_status('');
+    announcer.start();
     page.show_controls(true);
     page.clear_reply();
     page.show_refusal(null);
-    // A reply the program refused is said next to the reply field and told
-    // with the next prompt; gone once the next reply is given.
-    const recorder = new step_recorder({ keep: cycles_kept, on_refused: (what) => {
-      const note = refusal_note(what);
-      page.show_refusal(note);
-      reader.note(note);
-    } });
-    const run = { console: null, told: false, first_wait: true, replies: null };
+    // A reply the program refused is said next to the reply field, until
+    // the next reply is given, and told with the next prompt (at_frame()).
+    const run = { console: null, recorder: new step_recorder({ keep: cycles_kept }), told: false,
+                  first_wait: true, replies: null, refusals_shown: 0, refusals_told: 0 };
     run.console = new page_console(this.events(run), this.#options);
     run.replies = new replies((reply) => this.give(run, reply)); // only while `run` goes on
     for (const line of this.#link ?? [])
@@ -108,11 +116,11 @@ export class run_lifecycle {
     this.#link = null;
     this.run = run;
     this.shown_replies = run.replies;
-    this.steps.start(recorder);
+    this.step_view.start(run.recorder);
     this.follower.ask();
     this.frame.request();
-    const imports = { raddoppio: run.console.step_imports(recorder,
-                                                          (error) => this.steps.stop(error)) };
+    const imports = { raddoppio: run.console.step_imports(run.recorder,
+                                                          (error) => this.step_view.stop(error)) };
     const { status, detail } = await run_to_end(this.program, run.console, imports);
     run.console.read_steps(); // those logged since the program last read or waited
     if (detail !== '')
@@ -122,14 +130,14 @@ export class run_lifecycle {
     // at the frame after the status.
     this.frame.run_now();
     this.run = null;
-    reader.tell_end();
+    announcer.tell_end();
     page.show_controls(false);
     // The focus goes to the status, where a key pressed once too often does
     // nothing; the control that starts a new run comes next. It goes there
     // while the status is empty, so that a screen reader says the status
     // once, as the live region it is, and not once more for the focus.
     page.focus_status();
-    reader.tell_status(status);
+    announcer.tell_status(status);
     this.follower.after_frame();
     this.frame.request();
     if (this.#link !== null)
@@ -140,7 +148,7 @@ export class run_lifecycle {
   events(run) {
     return {
       output: (text) => {
-        this.reader.heard(text);
+        this.announcer.heard(text);
         this.transcript.show(text);
         this.frame.request();
       },
@@ -151,7 +159,7 @@ export class run_lifecycle {
         this.frame.request();
       },
       took_input: () => {
-        this.reader.took_input();
+        this.announcer.took_input();
       },
     };
   }
@@ -165,8 +173,9 @@ export class run_lifecycle {
       run.console.input.end();
       return;
     }
-    this.reader.typed();
+    this.announcer.typed();
     this.page.show_refusal(null);
+    run.refusals_shown = run.recorder.refusals;
     this.transcript.show(text);
     this.frame.request();
     run.console.input.push(text);

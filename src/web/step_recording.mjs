@@ -1,241 +1,151 @@
-// The cycles of a run as the program itself tells them, for the step view:
-// each question it asks, each reply it stores or refuses, B set from the
-// value entered, each call of c (the cell's address, the value read there
-// and the value stored) and each result printed, in the order it made them.
+// The cycles of a run as the program reports them, for the step view: each
+// question it asks, each reply it stores or refuses, B set from the value
+// entered, each call of c (the cell's address, the value read there and
+// the value stored) and each result printed, in the order it made them.
 // Nothing is read out of the program's output, and nothing is computed: a
-// cycle is the steps the program told, and a refused reply's own bytes,
-// which are found in the input by the position the program tells.
+// cycle is the steps the program logged (step_log.mjs), and a refused
+// reply's own bytes, found in the input where the program says it ended.
 
-// The questions, as the program numbers them.
-export const question = Object.freeze({ B: 0, K: 1, go_on: 2 });
+import { field, kinds, questions, step_size } from './step_log.mjs';
 
-// The kinds of step, as the program numbers them: asking is not kept, the
-// others are the kinds of step a cycle holds.
-const asking = 1;
-export const step_kind = Object.freeze({ reply: 2, refused: 3, set: 4, call: 5, result: 6 });
+const asking = kinds.asking.number;
+const stored = kinds.stored.number;
+const refused = kinds.refused.number;
+const set = kinds.set.number;
+const doubled = kinds.doubled.number;
+const printed = kinds.printed.number;
+// Where the fields read as the steps come are in a step.
+const asking_question = field('asking', 'question');
+const stored_unread = field('stored', 'unread');
+const refused_unread = field('refused', 'unread');
+const printed_instruction = field('printed', 'instruction');
 
 // Of a refused reply, the bytes kept to show it.
 const refused_bytes = 48;
+// Refusals kept to be said beside the reply field and to a screen reader:
+// the last few; the others are counted.
+const recent_refusals = 3;
 
 // The blanks the program skips before a reply, as bytes.
 function is_space(byte) {
   return byte === 0x20 || (byte >= 0x09 && byte <= 0x0d);
 }
 
-// A cycle's slot in the ring: a header, then its steps, five numbers each:
-// kind, and four that depend on it (see cycle_ring.cycle()). The header's
-// fields, by where they are in it:
+// A cycle's slot in the ring: a header, then its steps, each as the log
+// has it but with the question asked (of a reply) or the instruction under
+// way (of B set, a call or a result) after its kind. The header's fields:
 const cycle_number = 0; // from 1 in the run
 const step_count = 1; // steps kept
-const left_out = 2; // steps told and not kept: refusals past the room left for the rest
-const finished = 3; // 1 once both results are printed
-const updates = 4; // steps told, from the cycle's start
-const sets = 5; // times B was set: the instruction under way is one less
-const header_size = 6;
-const step_size = 5;
+const left_out = 2; // refusals logged and not kept, past the room left for the rest
+const updates = 3; // steps logged, from the cycle's start
+const header_size = 4;
+const slot_step = 1 + step_size;
 // Steps kept of a cycle: the ten of a cycle as the program makes it, and
 // refusals in the room that is left; a refusal that would take the room of
 // the steps to come is counted, not kept.
 const steps_kept = 32;
 const steps_of_a_cycle = 10;
-const slot_size = header_size + steps_kept * step_size;
-// Steps told and not yet written into cycles that are kept, for each cycle
-// kept: five times the steps of a cycle, so that a long paste is written
-// into cycles only once in five times the cycles kept.
-const pending_per_cycle = 64;
+const slot_size = header_size + steps_kept * slot_step;
+// Slots made at first: the ring grows to the cycles it keeps as they come.
+const first_slots = 16;
 
-// The last cycles of a run, each in a slot of a ring of numbers, so that a
-// run of any length makes no object per cycle.
-class cycle_ring {
-  constructor(size) {
-    this.size = size;
-    this.slots = new Int32Array(size * slot_size);
-    this.count = 0; // cycles begun
-    this.texts = new Map(); // the text of each refusal kept, by its number
-  }
-
-  // Where cycle `number`'s slot starts, or -1 if it is not kept.
-  at(number) {
-    if (number < 1 || number > this.count || number <= this.count - this.size)
-      return -1;
-    return ((number - 1) % this.size) * slot_size;
-  }
-
-  // Begins a cycle; returns where its slot starts. The slot's refusals'
-  // texts go with the cycle that held it. Its steps are not cleared: only
-  // those it counts are read.
-  begin() {
-    const number = ++this.count;
-    const at = ((number - 1) % this.size) * slot_size;
-    if (this.texts.size > 0)
-      this.forget_texts(at);
-    const slots = this.slots;
-    slots[at + cycle_number] = number;
-    slots[at + step_count] = 0;
-    slots[at + left_out] = 0;
-    slots[at + finished] = 0;
-    slots[at + updates] = 0;
-    slots[at + sets] = 0;
-    return at;
-  }
-
-  forget_texts(at) {
-    const slots = this.slots;
-    for (let i = 0; i < slots[at + step_count]; ++i) {
-      const step = at + header_size + i * step_size;
-      if (slots[step] === step_kind.refused)
-        this.texts.delete(slots[step + 2]);
-    }
-  }
-
-  // Adds a step to the cycle at `at`, unless it is a refusal for which no
-  // room is left.
-  add(at, kind, first, second, third, fourth) {
-    const slots = this.slots;
-    ++slots[at + updates];
-    const count = slots[at + step_count];
-    const room = kind === step_kind.refused ? steps_kept - steps_of_a_cycle : steps_kept;
-    if (count >= room) {
-      ++slots[at + left_out];
-      return false;
-    }
-    const step = at + header_size + count * step_size;
-    slots[step] = kind;
-    slots[step + 1] = first;
-    slots[step + 2] = second;
-    slots[step + 3] = third;
-    slots[step + 4] = fourth;
-    slots[at + step_count] = count + 1;
-    return true;
-  }
-
-  // Cycle `number` read out of its slot, or null if it is not kept: see
-  // step_recorder.cycle().
-  cycle(number) {
-    const at = this.at(number);
-    if (at < 0)
-      return null;
-    const slots = this.slots;
-    const cycle = {
-      number, b: null, b_cell: null, k: null, k_cell: null, reply: null, reply_cell: null,
-      results: [null, null], calls: [[], []], steps: [],
-      left_out: slots[at + left_out], finished: slots[at + finished] === 1,
-      updates: slots[at + updates],
-    };
-    for (let i = 0; i < slots[at + step_count]; ++i) {
-      const step = read_step(slots, at + header_size + i * step_size, cycle, this.texts);
-      cycle.steps.push(step);
-    }
-    return cycle;
-  }
-}
-
-// The step at `at` in `slots`, as an object; fills in what it tells of `cycle`.
-function read_step(slots, at, cycle, texts) {
-  const [kind, first, second, third, fourth] = slots.subarray(at, at + step_size);
-  switch (kind) {
-  case step_kind.refused: {
-    const { text, cut } = texts.get(second);
-    return { kind: 'refused', question: first, text, cut };
-  }
-  case step_kind.reply: {
-    const [value_name, cell_name] = [['b', 'b_cell'], ['k', 'k_cell'], ['reply', 'reply_cell']][first];
-    cycle[value_name] = third;
-    cycle[cell_name] = second >>> 0;
-    return { kind: 'reply', question: first, cell: second >>> 0, value: third };
-  }
-  case step_kind.set:
-    return { kind: 'set', instruction: first, cell: second >>> 0, value: third };
-  case step_kind.call: {
-    const calls = cycle.calls[first];
-    const call = { kind: 'call', instruction: first, call: calls.length, cell: second >>> 0,
-                   before: third, after: fourth };
-    calls.push(call);
-    return call;
-  }
-  default:
-    cycle.results[first] = second;
-    return { kind: 'result', instruction: first, value: second };
-  }
-}
-
-// What the program tells of `steps` (five numbers each, as told()) with
-// them: how many of them ask for B, each the start of a cycle, and the
-// number in `steps` of each reply refused.
-function find_marks(steps) {
-  const refused = [];
-  let cycles = 0;
-  for (let i = 0; i < steps.length; i += step_size) {
-    if (asks_for_b(steps, i))
-      ++cycles;
-    else if (steps[i] === step_kind.refused)
-      refused.push(i / step_size);
-  }
-  return { cycles, refused };
-}
-
-// Whether the step at `i` in `steps` asks for B.
-function asks_for_b(steps, i) {
-  return steps[i] === asking && steps[i + 1] === question.B;
-}
-
-// Where, in `steps`, the last step of `kind` before `end` and at or after
-// `from` starts, or -1.
-function last_of_kind(steps, kind, from, end) {
-  for (let i = end - step_size; i >= from; i -= step_size) {
-    if (steps[i] === kind)
-      return i;
-  }
-  return -1;
-}
-
-// Builds the cycles of one run from what the program tells, and keeps the
-// last `keep`. A cycle begins when the program asks for B. `on_refused` is
-// told of each reply refused, as { question, text, cut }, as it is told.
+// Builds the cycles of one run from the steps the program logs, and keeps
+// the last `keep` of them in a ring of numbers, so that a run of any
+// length makes no object per cycle. A cycle begins when the program asks
+// for B. Each step is written into its cycle as it comes.
 //
-// A long paste makes a dozen steps a cycle, faster than the page could
-// write each into a cycle as it comes, and all but the last cycles would be
-// overwritten unread. So the steps told are kept as they come, in one
-// copy, and written into their cycles only when a cycle is read. When the
-// copy is full, the steps of cycles older than the last `keep` go
-// unwritten; only if it is still full are the others written. As the
-// steps come, the recorder only counts the cycles begun and takes each
-// refused reply's text from the input, which is not kept.
+// The program says where a reply ended by the input it had read and not
+// consumed, so the steps must be recorded before the input handed over
+// after them is (see input()): page_console.mjs reads the log first.
 export class step_recorder {
-  #begun = 0; // cycles begun in the run
-  #asked = question.B; // the question the program is asking
-  #steps_told = 0; // in the run
+  #asked = questions.B; // the question being asked
+  #current = -1; // where the slot of the cycle under way starts, once one has begun
+  #keep;
+  #last_finished = 0; // the number of the last cycle whose results are both printed
+  #recent = []; // the last refusals, oldest first
   #refusals = 0; // replies refused in the run
-  #last_asks_for_b = false; // whether the last step told asks for B
-  // The steps told and not yet written into cycles, five numbers each: the
-  // last of those told so far (see kept_from()).
-  #pending;
-  #pending_length = 0; // numbers
-  // Writing into cycles: the slot of the cycle being written, once one
-  // is, the question asked, and the number of the next refusal.
-  #current = -1;
-  #writing_asked = question.B;
-  #next_refusal = 0;
-  // Input, for showing a reply refused: the last piece taken, where the
-  // reply being read starts, and its first bytes that were in pieces
-  // before the last (the blanks before it skipped).
-  #last_piece = new Uint8Array(0);
-  #last_piece_at = 0;
-  #reply_from = 0;
-  #reply_head = new Uint8Array(refused_bytes + 1); // one more tells a cut
-  #reply_head_length = 0;
+  #sets = 0; // times B was set in the cycle under way
+  #slots = new Int32Array(0);
+  #taken = 0; // bytes of input the program has taken
+  #texts = []; // of each slot, the refusals it keeps
+  // Input, for showing a reply refused: the last piece taken and where it
+  // starts, and how far the bytes of the reply being read have been looked
+  // at (see #look_at()).
+  #piece = new Uint8Array(0);
+  #piece_at = 0;
+  #looked_to = 0;
+  #reply = { head: new Uint8Array(refused_bytes), length: 0, chars: 0, seen_chars: 0, more: false };
 
-  constructor({ keep = 1000, on_refused = () => {} } = {}) {
-    this.ring = new cycle_ring(keep);
-    this.on_refused = on_refused;
-    this.changes = 0; // steps told in the run: the view redraws when it moves
-    this.taken = 0; // bytes of input the program has taken
-    this.#pending = new Int32Array(keep * pending_per_cycle * step_size);
+  constructor({ keep = 1000 } = {}) {
+    this.#keep = keep;
+    this.count = 0; // cycles begun
+    this.changes = 0; // steps logged in the run: the view redraws when it moves
   }
 
-  // Cycles begun in the run.
-  get count() {
-    return this.#begun;
+  // Records `steps`, as the log holds them: `step_size` numbers each, in
+  // the order the program made them. A step logged before any cycle began
+  // has none to go in, and is not kept; nor is one of a kind the page does
+  // not know. `steps` is read only during the call.
+  record(steps) {
+    for (let i = 0; i < steps.length; i += step_size) {
+      ++this.changes;
+      const kind = steps[i];
+      if (kind === asking) {
+        this.#asked = steps[i + asking_question];
+        if (this.#asked === questions.B)
+          this.#begin();
+      } else if (kind === refused) {
+        this.#refused(this.#taken - (steps[i + refused_unread] >>> 0));
+      } else if (kind === stored) {
+        this.#reply_ended(this.#taken - (steps[i + stored_unread] >>> 0));
+        this.#add(kind, this.#asked, steps, i);
+      } else if (kind === set) {
+        // The instruction that B is set for: the first, then the second.
+        this.#add(kind, Math.min(1, this.#sets++), steps, i);
+      } else if (kind === doubled) {
+        this.#add(kind, Math.max(0, Math.min(1, this.#sets - 1)), steps, i);
+      } else if (kind === printed) {
+        const instruction = steps[i + printed_instruction];
+        if (instruction !== 1 && instruction !== 2)
+          continue;
+        if (this.#add(kind, instruction - 1, steps, i) && instruction === 2)
+          this.#last_finished = this.count;
+      }
+    }
+  }
+
+  // The program took `bytes` of standard input, after the steps recorded
+  // so far.
+  input(bytes) {
+    this.#look_at(this.#piece, this.#piece_at, this.#piece_at + this.#piece.length);
+    this.#piece = bytes;
+    this.#piece_at = this.#taken;
+    this.#taken += bytes.length;
+  }
+
+  // Cycles begun, not counting the last if nothing of it is logged yet but
+  // that B is asked for.
+  begun_with_steps() {
+    const nothing_yet = this.#current >= 0 && this.#slots[this.#current + updates] === 0;
+    return this.count - (nothing_yet ? 1 : 0);
+  }
+
+  // The number of the last cycle kept whose results are both printed, or 0.
+  last_finished() {
+    return this.#at(this.#last_finished) < 0 ? 0 : this.#last_finished;
+  }
+
+  // Replies refused in the run.
+  get refusals() {
+    return this.#refusals;
+  }
+
+  // The last refusals of the run after the first `since`, oldest first, as
+  // many as are kept to be said: each { question, text, cut, length } (see
+  // cycle()).
+  last_refusals(since) {
+    const after = Math.min(this.#recent.length, this.#refusals - since);
+    return this.#recent.slice(this.#recent.length - Math.max(0, after)).map(refusal_of);
   }
 
   // Cycle `number`, if it is kept, else null: an object with `number`; `b`
@@ -244,294 +154,190 @@ export class step_recorder {
   // continue question (each null until read); `results`, the two results
   // printed (null until printed); `calls`, the calls of c of each
   // instruction; `steps`, every step kept in the order the program made
-  // them: { kind: 'refused', question, text, cut }, { kind: 'reply',
-  // question, cell, value }, { kind: 'set', instruction, cell, value },
-  // { kind: 'call', instruction, call, cell, before, after } or { kind:
-  // 'result', instruction, value }; `left_out`, the refusals told and not
-  // kept; `finished`, whether both results are printed; and `updates`, how
-  // many steps it has been told.
+  // them: { kind: 'refused', question, text, cut, length } (`text` the
+  // reply's first bytes without the blanks around it, `cut` if it has more,
+  // `length` its characters), { kind: 'reply', question, cell, value },
+  // { kind: 'set', instruction, cell, value }, { kind: 'call', instruction,
+  // call, cell, before, after } or { kind: 'result', instruction, value };
+  // `left_out`, the refusals logged and not kept; `finished`, whether both
+  // results are printed; and `updates`, how many steps it has been logged.
   cycle(number) {
-    this.#settle();
-    return this.ring.cycle(number);
+    const at = this.#at(number);
+    if (at < 0)
+      return null;
+    const slots = this.#slots;
+    const cycle = {
+      number, b: null, b_cell: null, k: null, k_cell: null, reply: null, reply_cell: null,
+      results: [null, null], calls: [[], []], steps: [], left_out: slots[at + left_out],
+      finished: false, updates: slots[at + updates],
+    };
+    const texts = this.#texts[at / slot_size];
+    for (let i = 0; i < slots[at + step_count]; ++i)
+      cycle.steps.push(read_step(slots.subarray(at + header_size + i * slot_step), cycle, texts));
+    cycle.finished = cycle.results[1] !== null;
+    return cycle;
   }
 
   // The cycles kept, oldest first.
   kept() {
-    this.#settle();
-    const first = Math.max(1, this.count - this.ring.size + 1);
+    const first = Math.max(1, this.count - this.#keep + 1);
     return Array.from({ length: this.count - first + 1 }, (_, i) => this.cycle(first + i));
   }
 
-  // Cycles begun, not counting the last if nothing of it is told yet but
-  // that B is asked for.
-  begun_with_steps() {
-    return this.#begun - (this.#last_asks_for_b ? 1 : 0);
+  // Where cycle `number`'s slot starts, or -1 if it is not kept.
+  #at(number) {
+    if (number < 1 || number > this.count || number <= this.count - this.#keep)
+      return -1;
+    return ((number - 1) % this.#keep) * slot_size;
   }
 
-  // The number of the last cycle kept whose results are both printed, or 0.
-  // Looked for first among the steps not yet written, from the last, so
-  // that the count shown while a paste runs writes none.
-  last_finished() {
-    const pending = this.#pending;
-    const oldest = Math.max(1, this.#begun - this.ring.size + 1); // of those kept
-    let number = this.#begun;
-    for (let i = this.#pending_length - step_size; i >= 0; i -= step_size) {
-      if (pending[i] === step_kind.result && pending[i + 1] === 2)
-        return number;
-      if (asks_for_b(pending, i) && --number < oldest)
-        return 0;
+  // Begins a cycle in the next slot, which the cycle it held, if any,
+  // leaves with its refusals.
+  #begin() {
+    const at = ((this.count++) % this.#keep) * slot_size;
+    if (at >= this.#slots.length) {
+      const grown = new Int32Array(Math.min(this.#keep, Math.max(first_slots, 2 * this.count)) *
+                                   slot_size);
+      grown.set(this.#slots);
+      this.#slots = grown;
     }
-    this.#settle();
-    for (let number = this.count; this.ring.at(number) >= 0; --number) {
-      if (this.ring.slots[this.ring.at(number) + finished] === 1)
-        return number;
+    this.#slots.fill(0, at, at + header_size);
+    this.#slots[at + cycle_number] = this.count;
+    this.#texts[at / slot_size] = [];
+    this.#current = at;
+    this.#sets = 0;
+  }
+
+  // Adds the step at `i` in `steps`, of kind `kind`, to the cycle under
+  // way, if one is, with `which` (the question or the instruction) after
+  // its kind; a refusal only while there is room for it. Returns whether
+  // it was kept.
+  #add(kind, which, steps, i) {
+    const at = this.#current;
+    if (at < 0)
+      return false;
+    const slots = this.#slots;
+    ++slots[at + updates];
+    const count = slots[at + step_count];
+    if (count >= (kind === refused ? steps_kept - steps_of_a_cycle : steps_kept)) {
+      ++slots[at + left_out];
+      return false;
     }
-    return 0;
+    const step = at + header_size + count * slot_step;
+    slots[step] = kind;
+    slots[step + 1] = which;
+    for (let j = 1; j < step_size; ++j)
+      slots[step + 1 + j] = steps[i + j];
+    slots[at + step_count] = count + 1;
+    return true;
   }
 
-  // The program took `bytes` of standard input.
-  input(bytes) {
-    this.#keep_reply_bytes(this.#last_piece, this.#last_piece_at);
-    this.#last_piece = bytes;
-    this.#last_piece_at = this.taken;
-    this.taken += bytes.length;
+  // A reply refused, to the question being asked, that ended at input
+  // position `end`: kept in its cycle if there is room, and among the
+  // last refusals.
+  #refused(end) {
+    const refusal = { question: this.#asked, ...this.#reply_bytes(end) };
+    ++this.#refusals;
+    this.#recent.push(refusal);
+    if (this.#recent.length > recent_refusals)
+      this.#recent.shift();
+    // In its cycle, the step holds where the refusal is among the cycle's.
+    const texts = this.#texts[this.#current / slot_size];
+    const step = new Int32Array(step_size);
+    step[0] = refused;
+    step[refused_unread] = texts?.length ?? 0;
+    if (this.#add(refused, this.#asked, step, 0))
+      texts.push(refusal);
   }
 
-  // The steps the program logged, in the order it made them: `steps`
-  // holds five numbers for each, its kind (as the program numbers them)
-  // and four that depend on it; `input_read` is how many bytes of input the
-  // program had taken when it made them, from which where a reply ended is
-  // told by the bytes it had not consumed. `marks`, if given, is what the
-  // program tells with them: { cycles, refused }, how many of them ask for
-  // B and the number in `steps` of each reply refused, in order; then the
-  // other steps are only kept as they are. A step told before any cycle
-  // began has none to go in, and is not kept. `steps` and `marks` are read
-  // only during the call.
-  told(steps, input_read, marks = find_marks(steps)) {
-    this.changes += steps.length / step_size;
-    let replies_from = 0; // where the replies not yet accounted for start in `steps`
-    for (const number of marks.refused) {
-      const i = number * step_size;
-      this.#account_for_replies(steps, replies_from, i, input_read);
-      replies_from = i + step_size;
-      this.#refused(input_read - (steps[i + 1] >>> 0), this.#steps_told + number);
-    }
-    this.#account_for_replies(steps, replies_from, steps.length, input_read);
-    this.#begun += marks.cycles;
-    if (steps.length > 0)
-      this.#last_asks_for_b = asks_for_b(steps, steps.length - step_size);
-    this.#keep_told(steps);
-    this.#steps_told += steps.length / step_size;
-  }
-
-  // Of the steps from `from` to `end` in `steps`: the question asked last,
-  // and where the last reply stored ended, if they hold any.
-  #account_for_replies(steps, from, end, input_read) {
-    const asked_at = last_of_kind(steps, asking, from, end);
-    if (asked_at >= 0)
-      this.#asked = steps[asked_at + 1];
-    const stored_at = last_of_kind(steps, step_kind.reply, from, end);
-    if (stored_at >= 0)
-      this.#reply_ended(input_read - (steps[stored_at + 3] >>> 0));
-  }
-
-  // Keeps `steps` to write into cycles later: after the steps of cycles
-  // too old to be kept go, if there is no room for them, and once those
-  // kept are written, if there is still none.
-  #keep_told(steps) {
-    let from = 0;
-    if (this.#pending_length + steps.length > this.#pending.length)
-      from = this.#drop_old(steps);
-    if (this.#pending_length + steps.length - from > this.#pending.length) {
-      this.#write_pending();
-      this.#write(steps, from, steps.length);
-      return;
-    }
-    this.#pending.set(from === 0 ? steps : steps.subarray(from), this.#pending_length);
-    this.#pending_length += steps.length - from;
-  }
-
-  // Drops the steps kept that belong to cycles too old to be kept, and
-  // returns where in `steps`, about to be kept, those to keep start.
-  #drop_old(steps) {
-    const first_kept = this.#begun - this.ring.size + 1;
-    if (first_kept <= this.ring.count + 1)
-      return 0; // none are older than those kept
-    const start = this.#start_of(first_kept, steps);
-    // Writing goes on from the first kept cycle's beginning, where the steps
-    // kept now start; the texts of the replies refused before it go.
-    this.ring.count = first_kept - 1;
-    this.#next_refusal = this.#refusals;
-    for (const [number, { at }] of this.ring.texts) {
-      if (at >= start) {
-        this.#next_refusal = number;
-        break;
-      }
-      this.ring.texts.delete(number);
-    }
-    const dropped = (start - this.#kept_from()) * step_size;
-    if (dropped >= this.#pending_length) { // it starts among the steps about to be kept
-      this.#pending_length = 0;
-      return (start - this.#steps_told) * step_size;
-    }
-    this.#pending.copyWithin(0, dropped, this.#pending_length);
-    this.#pending_length -= dropped;
-    return 0;
-  }
-
-  // Where the steps kept unread start among the steps told: they are the
-  // last told before the steps being told now.
-  #kept_from() {
-    return this.#steps_told - this.#pending_length / step_size;
-  }
-
-  // Where cycle `number`, not yet written, starts among the steps told: in
-  // those kept, or in `steps`, about to be kept.
-  #start_of(number, steps) {
-    let left = this.#begun - number + 1; // cycles to go back over, from the last
-    for (let i = steps.length - step_size; i >= 0; i -= step_size) {
-      if (asks_for_b(steps, i) && --left === 0)
-        return this.#steps_told + i / step_size;
-    }
-    for (let i = this.#pending_length - step_size; i >= 0; i -= step_size) {
-      if (asks_for_b(this.#pending, i) && --left === 0)
-        return this.#kept_from() + i / step_size;
-    }
-    return this.#kept_from(); // not reached: the cycles not written start in these
-  }
-
-  // Writes into their cycles the steps kept of those told, first dropping
-  // those of cycles too old to be kept.
-  #settle() {
-    if (this.#pending_length === 0)
-      return;
-    this.#drop_old(this.#pending.subarray(0, 0));
-    this.#write_pending();
-  }
-
-  #write_pending() {
-    this.#write(this.#pending, 0, this.#pending_length);
-    this.#pending_length = 0;
-  }
-
-  // Writes the steps from `from` to `end` in `steps` into their cycles'
-  // slots. This runs for every step of the cycles kept, so it writes each
-  // step into its slot itself.
-  #write(steps, from, end) {
-    const ring = this.ring;
-    const slots = ring.slots;
-    for (let i = from; i < end; i += step_size) {
-      const kind = steps[i];
-      if (kind === asking) {
-        this.#writing_asked = steps[i + 1];
-        if (this.#writing_asked === question.B)
-          this.#current = ring.begin();
-        continue;
-      }
-      const at = this.#current;
-      if (at < 0) {
-        if (kind === step_kind.refused) // a reply refused before any cycle: not kept
-          ring.texts.delete(this.#next_refusal++);
-        continue;
-      }
-      let first = steps[i + 1];
-      let second = steps[i + 2];
-      let third = steps[i + 3];
-      if (kind === step_kind.reply) {
-        third = second;
-        second = first;
-        first = this.#writing_asked;
-      } else if (kind === step_kind.set) {
-        // The instruction that B is set for: the first, then the second.
-        third = second;
-        second = first;
-        first = Math.min(1, slots[at + sets]++);
-      } else if (kind === step_kind.call) {
-        ring.add(at, kind, Math.max(0, Math.min(1, slots[at + sets] - 1)), first, second, third);
-        continue;
-      } else if (kind === step_kind.result) {
-        if (first !== 1 && first !== 2)
-          continue;
-        --first;
-        third = 0;
-        if (first === 1)
-          slots[at + finished] = 1;
-      } else if (kind === step_kind.refused) {
-        const number = this.#next_refusal++;
-        if (!ring.add(at, kind, this.#writing_asked, number, 0, 0))
-          ring.texts.delete(number);
-        continue;
-      } else {
-        continue; // a kind this page does not know
-      }
-      ring.add(at, kind, first, second, third, 0);
-    }
-  }
-
-  // A reply refused, the question asked, that ended at input position
-  // `input_at`; told as step `at` of the run.
-  #refused(input_at, at) {
-    const refusal = { question: this.#asked, ...this.#reply_text(input_at) };
-    this.ring.texts.set(this.#refusals++, { text: refusal.text, cut: refusal.cut, at });
-    this.on_refused(refusal);
-  }
-
-  // Each step as the program tells it, one at a time (see told()).
-  asking(asked) {
-    this.told([asking, asked, 0, 0, 0], this.taken);
-  }
-
-  reply_stored(cell, value, input_at) {
-    this.told([step_kind.reply, cell, value, this.taken - input_at, 0], this.taken);
-  }
-
-  reply_refused(input_at) {
-    this.told([step_kind.refused, this.taken - input_at, 0, 0, 0], this.taken);
-  }
-
-  set(cell, value) {
-    this.told([step_kind.set, cell, value, 0, 0], this.taken);
-  }
-
-  doubled(cell, before, after) {
-    this.told([step_kind.call, cell, before, after, 0], this.taken);
-  }
-
-  printed(instruction, value) {
-    this.told([step_kind.result, instruction, value, 0, 0], this.taken);
-  }
-
-  // Keeps, of `bytes` taken at input position `at`, what the reply being
-  // read holds of them, up to `refused_bytes` and one more, without the
-  // blanks before it. Only up to the input position `until`. Each piece is
-  // kept from once between two replies' ends: by input() as the next piece
-  // comes, or by reply_text() as the reply ends in it.
-  #keep_reply_bytes(bytes, at, until = at + bytes.length) {
-    const head = this.#reply_head;
+  // Looks at the bytes of the reply being read that `bytes`, taken at
+  // input position `at`, holds before input position `until`, and keeps
+  // what is needed to show it: its first `refused_bytes` bytes after the
+  // blanks before it, its characters up to its last that is no blank, and
+  // whether any but blanks come after the bytes kept. Each byte is looked
+  // at once.
+  #look_at(bytes, at, until) {
+    const reply = this.#reply;
     const end = Math.min(bytes.length, until - at);
-    for (let from = Math.max(0, this.#reply_from - at);
-      from < end && this.#reply_head_length < head.length; ++from) {
-      if (this.#reply_head_length > 0 || !is_space(bytes[from]))
-        head[this.#reply_head_length++] = bytes[from];
+    for (let i = Math.max(0, this.#looked_to - at); i < end; ++i) {
+      const byte = bytes[i];
+      if (is_space(byte)) {
+        if (reply.length === 0)
+          continue;
+      } else {
+        reply.more ||= reply.length >= refused_bytes;
+        reply.chars = reply.seen_chars + ((byte & 0xc0) === 0x80 ? 0 : 1);
+      }
+      if ((byte & 0xc0) !== 0x80)
+        ++reply.seen_chars;
+      if (reply.length < refused_bytes)
+        reply.head[reply.length] = byte;
+      ++reply.length;
     }
+    this.#looked_to = Math.max(this.#looked_to, at + end);
   }
 
-  // The text of the reply that ended at input position `input_at`: from the
-  // end of the reply before, without the blanks around it; the first bytes
-  // only of a long one (`cut`).
-  #reply_text(input_at) {
-    this.#keep_reply_bytes(this.#last_piece, this.#last_piece_at, input_at);
-    const cut = this.#reply_head_length > refused_bytes;
-    const bytes = this.#reply_head.subarray(0, Math.min(this.#reply_head_length, refused_bytes));
-    // A character cut at the end is left out, as a stream decoder leaves it.
-    const text = new TextDecoder().decode(bytes, { stream: true }).trim();
-    this.#reply_ended(input_at);
-    return { text, cut };
+  // The bytes of the reply that ended at input position `end`, from the
+  // end of the reply before: { bytes, cut, length } (see cycle()).
+  #reply_bytes(end) {
+    this.#look_at(this.#piece, this.#piece_at, end);
+    const reply = this.#reply;
+    let kept = Math.min(reply.length, refused_bytes);
+    while (kept > 0 && is_space(reply.head[kept - 1]))
+      --kept;
+    const result = { bytes: reply.head.slice(0, kept), cut: reply.more, length: reply.chars };
+    this.#reply_ended(end);
+    return result;
   }
 
-  // A reply ended at input position `input_at`: the next one starts there.
-  #reply_ended(input_at) {
-    this.#reply_from = input_at;
-    this.#reply_head_length = 0;
+  // A reply ended at input position `end`: the next one starts there.
+  #reply_ended(end) {
+    this.#looked_to = end;
+    Object.assign(this.#reply, { length: 0, chars: 0, seen_chars: 0, more: false });
+  }
+}
+
+// A refusal kept, as the page shows it: its bytes as text, a character
+// cut at the end of the bytes kept left out, as a stream decoder leaves it.
+function refusal_of({ question, bytes, cut, length }) {
+  return { question, text: new TextDecoder().decode(bytes, { stream: true }), cut, length };
+}
+
+// The names of the kinds of step, by their numbers.
+const kind_names = Object.fromEntries(Object.entries(kinds).map(([name, { number }]) =>
+  [number, name]));
+
+// The step at the start of `slot` (see the ring's layout), as an object;
+// fills in what it tells of `cycle`. `texts` are the refusals the cycle
+// keeps: a refusal's step holds where it is among them in place of
+// `unread`.
+function read_step(slot, cycle, texts) {
+  const [kind, which] = slot;
+  const name = kind_names[kind];
+  const fields = {};
+  kinds[name].fields.forEach((field_name, j) => {
+    fields[field_name] = slot[2 + j];
+  });
+  switch (name) {
+  case 'refused':
+    return { kind: 'refused', ...refusal_of(texts[fields.unread]) };
+  case 'stored': {
+    const [value_name, cell_name] = [['b', 'b_cell'], ['k', 'k_cell'], ['reply', 'reply_cell']][which];
+    cycle[value_name] = fields.value;
+    cycle[cell_name] = fields.cell >>> 0;
+    return { kind: 'reply', question: which, cell: fields.cell >>> 0, value: fields.value };
+  }
+  case 'set':
+    return { kind: 'set', instruction: which, cell: fields.cell >>> 0, value: fields.value };
+  case 'doubled': {
+    const calls = cycle.calls[which];
+    const call = { kind: 'call', instruction: which, call: calls.length, cell: fields.cell >>> 0,
+                   before: fields.before, after: fields.after };
+    calls.push(call);
+    return call;
+  }
+  default:
+    cycle.results[which] = fields.value;
+    return { kind: 'result', instruction: which, value: fields.value };
   }
 }

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { page_console } from '../../src/web/page_console.mjs';
+import { capacity, step_size } from '../../src/web/step_log.mjs';
 
 const encoder = new TextEncoder();
 
@@ -89,7 +90,6 @@ describe('page_console', () => {
     console.input_awaited();
     console.input_taken(encoder.encode('4\n'));
     assert.deepEqual(page.heard, [['waiting'], ['took', '1\n'], ['waiting'], ['took', '4\n']]);
-    assert.equal(console.bytes_read, 4);
   });
 
   it('counts a turn from where it began when input was there without a wait', () => {
@@ -100,75 +100,101 @@ describe('page_console', () => {
     assert.notEqual(console.pause(), null, 'taking input without a wait began a new turn');
   });
 
+  // A log of steps in a memory of its own, laid out as step_log.mjs says
+  // (or with the capacity and step size given), at `address`; `logged()`
+  // writes steps into it, as the program would, after those not yet read.
+  function program_log({ address = 64, room = capacity, size = step_size } = {}) {
+    const memory = new WebAssembly.Memory({ initial: 1 });
+    const words = new Int32Array(memory.buffer);
+    const at = address / 4;
+    words.set([0, room, size], at);
+    return {
+      memory, words, address,
+      logged(...steps) {
+        const count = words[at];
+        steps.forEach((step, i) => words.set(step, at + 3 + (count + i) * size));
+        words[at] = count + steps.length;
+      },
+    };
+  }
+
+  // A recorder that notes what it is given, in order.
+  function noting_recorder(read) {
+    return { record: (steps) => read.push([...steps].join(' ')),
+             input: (bytes) => read.push(`input ${bytes.length}`) };
+  }
+
   it('reads the program\'s log of steps when it takes input, waits, pauses, and when asked',
      () => {
        const read = [];
        const console = new page_console(noting_page(), { read_size: 16, slice_ms: 0 });
-       const memory = new WebAssembly.Memory({ initial: 1 });
-       console.attach(memory);
-       const words = new Int32Array(memory.buffer);
-       // Where the program keeps it: its count of steps, how many ask for B,
-       // how many are refusals, the steps it has room for, the steps (five
-       // numbers each), then where the refusals are among them.
-       const log = 64;
-       const room = 6;
-       const calls = console.step_imports({
-         told: (steps, input_read, { cycles, refused }) => read.push(
-           `${[...steps].join(' ')} at ${input_read}, ${cycles} cycles, refused ${[...refused]}`),
-         input: (bytes) => read.push(`input ${bytes.length}`),
-       }, () => assert.fail('no step failed'));
-       // Steps logged before the log's place is told are not read, wherever they are.
-       words.set([1, 1, 0, 1, 1, 0, 0, 0, 0]);
-       words[log / 4] = 1;
+       const log = program_log();
+       console.attach(log.memory);
+       const calls = console.step_imports(noting_recorder(read),
+                                          () => assert.fail('no step failed'));
+       // Steps logged before the log's place is told are not read.
+       log.logged([1, 1, 0, 0]);
        console.read_steps();
-       words.fill(0, 0, 9);
-       calls.log(log);
-       words[log / 4 + 3] = room;
-       const logged = (steps, cycles = 0, refused = []) => {
-         steps.forEach((step, i) => words.set(step, log / 4 + 4 + i * 5));
-         words.set(refused, log / 4 + 4 + room * 5);
-         words.set([steps.length, cycles, refused.length], log / 4);
-       };
-       logged([[1, 0, 0, 0, 0], [2, 16, 3, 1, 0]], 1);
+       assert.deepEqual(read, []);
+       calls.log(log.address);
+       log.logged([2, 16, 3, 1]);
        console.input_taken(encoder.encode('12 x\n'));
-       logged([[3, 2, 0, 0, 0]], 0, [0]);
+       log.logged([3, 2, 0, 0]);
        console.input_awaited();
        console.input_awaited(); // the same wait: nothing logged since
-       logged([[6, 2, -7, 0, 0]]);
+       log.logged([6, 2, -7, 0]);
        assert.notEqual(console.pause(), null);
-       logged([[5, 16, 3, 6, 0], [1, 0, 0, 0, 0], [3, 1, 0, 0, 0]], 1, [2]);
+       log.logged([5, 16, 3, 6], [1, 0, 0, 0]);
        calls.full();
-       logged([[4, 16, 3, 0, 0]]);
+       log.logged([4, 16, 3, 0]);
        console.read_steps();
        console.read_steps();
-       assert.deepEqual(read, [
-         '1 0 0 0 0 2 16 3 1 0 at 0, 1 cycles, refused ', 'input 5',
-         '3 2 0 0 0 at 5, 0 cycles, refused 0', '6 2 -7 0 0 at 5, 0 cycles, refused ',
-         '5 16 3 6 0 1 0 0 0 0 3 1 0 0 0 at 5, 1 cycles, refused 2',
-         '4 16 3 0 0 at 5, 0 cycles, refused ']);
-       assert.deepEqual([...words.subarray(log / 4, log / 4 + 4)], [0, 0, 0, room],
+       // The steps logged before the input come before it: where a reply
+       // ended is found from the input handed over before.
+       assert.deepEqual(read, ['1 1 0 0 2 16 3 1', 'input 5', '3 2 0 0', '6 2 -7 0',
+                               '5 16 3 6 1 0 0 0', '4 16 3 0']);
+       assert.deepEqual([...log.words.subarray(16, 19)], [0, capacity, step_size],
                         'the log emptied');
      });
+
+  it('records nothing of a log laid out otherwise, and says why, once', () => {
+    for (const layout of [{ room: capacity + 1 }, { size: step_size + 1 }]) {
+      const read = [];
+      const failures = [];
+      const console = new page_console(noting_page(), { read_size: 16, slice_ms: 8 });
+      const log = program_log(layout);
+      console.attach(log.memory);
+      const calls = console.step_imports(noting_recorder(read),
+                                         (error) => failures.push(error.message));
+      calls.log(log.address);
+      log.logged([1, 0, 0, 0]);
+      console.input_taken(encoder.encode('1\n'));
+      console.read_steps();
+      assert.deepEqual(read, []);
+      assert.deepEqual(failures, [`the program logs ${layout.room ?? capacity} steps of ` +
+                                  `${layout.size ?? step_size} numbers; the page reads ` +
+                                  `${capacity} of ${step_size}`]);
+    }
+  });
 
   it('goes on when the steps fail: told once, and no step passed on after', () => {
     const passed = [];
     const failures = [];
     const console = new page_console(noting_page(), { read_size: 16, slice_ms: 8 });
-    const memory = new WebAssembly.Memory({ initial: 1 });
-    console.attach(memory);
-    const words = new Int32Array(memory.buffer);
+    const log = program_log();
+    console.attach(log.memory);
     const failing = new Error('the view failed');
     const calls = console.step_imports({
-      told: () => {
+      record: () => {
         throw failing;
       },
       input: () => passed.push('input'),
     }, (error) => failures.push(error));
-    calls.log(0);
+    calls.log(log.address);
     console.input_taken(encoder.encode('1\n'));
-    words.set([1, 1, 0, 0, 0, 0]);
+    log.logged([1, 1, 0, 0]);
     assert.doesNotThrow(() => calls.full());
-    words.set([1, 1, 0, 0, 0, 0]);
+    log.logged([1, 1, 0, 0]);
     console.input_taken(encoder.encode('4\n'));
     console.read_steps();
     assert.deepEqual(passed, ['input']);
@@ -178,20 +204,20 @@ describe('page_console', () => {
   it('goes on when taking note of the input fails: told once, and nothing passed on after', () => {
     const failures = [];
     const console = new page_console(noting_page(), { read_size: 16, slice_ms: 8 });
-    const memory = new WebAssembly.Memory({ initial: 1 });
-    console.attach(memory);
-    const told = [];
+    const log = program_log();
+    console.attach(log.memory);
+    const recorded = [];
     const calls = console.step_imports({
-      told: () => told.push('told'),
+      record: () => recorded.push('recorded'),
       input: () => {
         throw new Error('the recording failed');
       },
     }, (error) => failures.push(error.message));
-    calls.log(0);
+    calls.log(log.address);
     console.input_taken(encoder.encode('1\n'));
-    new Int32Array(memory.buffer).set([1, 1, 0, 0, 0, 0]);
+    log.logged([1, 1, 0, 0]);
     console.input_taken(encoder.encode('4\n'));
     console.read_steps();
-    assert.deepEqual([told, failures], [[], ['the recording failed']]);
+    assert.deepEqual([recorded, failures], [[], ['the recording failed']]);
   });
 });

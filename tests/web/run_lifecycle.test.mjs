@@ -28,14 +28,14 @@ function page_parts({ focus_elsewhere = false } = {}) {
         parts.shown += text;
       },
     },
-    reader: {
-      start: () => note('reader started'),
+    announcer: {
+      start: () => note('announcer started'),
       heard: () => {},
       took_input: () => {},
       typed: () => {},
-      note: (text) => note(`told ${text}`),
       name_field: () => {},
-      tell_wait: (focused) => note(`wait told${focused ? ', the prompt read by the focus' : ''}`),
+      tell_wait: (focused, notes) => note(`wait told${focused ? ', the prompt read by the focus'
+        : ''}${notes.map((text) => `, ${text}`).join('')}`),
       tell_end: () => note('end told'),
       tell_status: (text) => {
         parts.status = text;
@@ -43,7 +43,8 @@ function page_parts({ focus_elsewhere = false } = {}) {
           note(`status ${text}`);
       },
     },
-    steps: { start: () => note('steps started'), stop: (error) => note(`steps stopped ${error}`) },
+    step_view: { start: () => note('steps started'),
+                 stop: (error) => note(`steps stopped ${error}`) },
     frame: {
       // A frame as soon as asked, as a page does between the program's turns.
       request: () => queueMicrotask(() => parts.lifecycle.at_frame()),
@@ -97,10 +98,11 @@ describe('run_lifecycle', () => {
     const once = parts.noted.filter((what, i) => what !== 'wait told' ||
                                                  parts.noted[i - 1] !== 'wait told');
     assert.deepEqual(once, [
-      'earlier run kept, with «»', 'reader started', 'controls of a run', 'steps started',
+      'earlier run kept, with «»', 'announcer started', 'controls of a run', 'steps started',
       'focus on the field', 'wait told, the prompt read by the focus',
       'refusal «abc» non è un numero intero: la domanda si ripete.',
-      'told «abc» non è un numero intero: la domanda si ripete.', 'wait told', 'end told', 'controls of the end', 'focus on the status',
+      'wait told, Risposta rifiutata: abc non è un numero intero; la domanda si ripete.',
+      'wait told', 'end told', 'controls of the end', 'focus on the status',
       'status Programma terminato, stato di uscita: 0']);
     assert.equal(lifecycle.settled, true);
   });
@@ -139,5 +141,28 @@ describe('run_lifecycle', () => {
                  parts.shown);
        assert.equal(parts.noted.filter((what) => what.startsWith('earlier run kept')).length, 2);
        assert.equal(lifecycle.run, null);
+     });
+
+  it('says, of a paste of replies refused, the last three and how many there were, at the wait',
+     async () => {
+       const parts = page_parts();
+       const { lifecycle } = parts;
+       const ended = lifecycle.start();
+       await until_shown(parts, prompts.B);
+       const count = 20_000;
+       lifecycle.type(`${Array.from({ length: count }, (_, i) => `x${i + 1}\n`).join('')}1\n`);
+       await until_shown(parts, `x${count}\n1\n${prompts.B.repeat(count)}${prompts.K}`);
+       lifecycle.end();
+       await ended;
+       const told = parts.noted.filter((what) => what.startsWith('wait told'));
+       assert.deepEqual(told.at(-1).split(', ').slice(1), [
+         'Il programma ha rifiutato 20.000 risposte; ecco le ultime tre.',
+         ...[count - 2, count - 1, count].map((i) => `Risposta rifiutata: x${i} non è un numero ` +
+                                              'intero; la domanda si ripete.')]);
+       // Beside the field, the last refusal at each frame, not every one.
+       const shown = parts.noted.filter((what) => what.startsWith('refusal '));
+       assert.ok(shown.length < 100, `${shown.length} notes shown`);
+       assert.equal(shown.at(-1), `refusal «x${count}» non è un numero intero: la domanda si ` +
+                                  'ripete.');
      });
 });

@@ -6,17 +6,8 @@ import { describe, it } from 'node:test';
 
 import { cells_at, expression_at, instruction_values, what_ifs, wrapped }
   from '../../src/web/step_derived.mjs';
-import { question, step_recorder } from '../../src/web/step_recording.mjs';
-import { cycle_of } from './support/cycles.mjs';
-
-// The cycle the recorder builds from `steps`, as the program would log
-// them (kind and numbers), told in one go; the cycle need not be one the
-// program makes.
-function told(...steps) {
-  const recorder = new step_recorder();
-  recorder.told(steps.flatMap((step) => [...step, 0, 0, 0, 0].slice(0, 5)), 0);
-  return recorder.cycle(1);
-}
+import { step_recorder } from '../../src/web/step_recording.mjs';
+import { cycle_from, cycle_of, logging_program, questions } from './support/cycles.mjs';
 
 describe('what the page derives from a cycle', () => {
   it('the what-ifs, in the program\'s 32-bit arithmetic', () => {
@@ -40,23 +31,24 @@ describe('what the page derives from a cycle', () => {
 
   it('the values of each instruction, and the what-ifs, only once the calls are told', () => {
     const recorder = new step_recorder();
-    recorder.asking(question.B);
-    recorder.reply_stored(0x10, 3, 0);
+    const program = new logging_program(recorder);
+    program.asking(questions.B);
+    program.stored(0x10, 3);
     const stages = [];
     const note = () => stages.push([instruction_values(recorder.cycle(1)).map((v) => v !== null),
                                     what_ifs(recorder.cycle(1)) !== null]);
     note();
-    recorder.asking(question.K);
-    recorder.reply_stored(0x14, 5, 0);
-    recorder.set(0xd58, 3);
+    program.asking(questions.K);
+    program.stored(0x14, 5);
+    program.set(0xd58, 3);
     note();
-    recorder.doubled(0xd58, 3, 6);
+    program.doubled(0xd58, 3, 6);
     note();
-    recorder.printed(1, 30);
-    recorder.set(0xd58, 3);
-    recorder.doubled(0xd58, 3, 6);
+    program.printed(1, 30);
+    program.set(0xd58, 3);
+    program.doubled(0xd58, 3, 6);
     note();
-    recorder.doubled(0xd58, 6, 12);
+    program.doubled(0xd58, 6, 12);
     note();
     assert.deepEqual(stages, [[[false, false], false], [[false, false], false],
                               [[true, false], false], [[true, false], false],
@@ -68,7 +60,7 @@ describe('what the page derives from a cycle', () => {
   it('the cells at each step, with the one written and its value before', () => {
     const cycle = cycle_of(3, 5, 1, { refused: ['abc'] });
     // A reply refused at K, too: it writes no cell.
-    const with_k_refused = told([1, 0], [2, 0x10, 3], [1, 1], [3, 0], [2, 0x14, 5]);
+    const with_k_refused = cycle_from([[1, 0], [2, 0x10, 3], [1, 1], [3, 0], [2, 0x14, 5]]);
     assert.deepEqual(with_k_refused.steps.map((_, i) => cells_at(with_k_refused, i)
       .map(({ value }) => `${value}`).join(' ')), ['3 null null', '3 null null', '3 5 null']);
     const shown = cycle.steps.map((_, i) => cells_at(cycle, i).map(
@@ -96,19 +88,20 @@ describe('what the page derives from a cycle', () => {
      () => {
        // Calls told with no K: no values. The second instruction's calls with
        // none of the first's: no what-ifs.
-       const no_k = told([1, 0], [2, 0x10, 3], [4, 0xd58, 3], [5, 0xd58, 3, 6], [4, 0xd58, 3],
-                         [5, 0xd58, 3, 6], [5, 0xd58, 6, 12]);
+       const no_k = cycle_from([[1, 0], [2, 0x10, 3], [4, 0xd58, 3], [5, 0xd58, 3, 6],
+                                [4, 0xd58, 3], [5, 0xd58, 3, 6], [5, 0xd58, 6, 12]]);
        assert.deepEqual(instruction_values(no_k), [null, null]);
-       const second_only = told([1, 0], [2, 0x10, 3], [1, 1], [2, 0x14, 5], [4, 0xd58, 3],
-                                [4, 0xd58, 3], [5, 0xd58, 3, 6], [5, 0xd58, 6, 12]);
+       const second_only = cycle_from([[1, 0], [2, 0x10, 3], [1, 1], [2, 0x14, 5],
+                                       [4, 0xd58, 3], [4, 0xd58, 3], [5, 0xd58, 3, 6],
+                                       [5, 0xd58, 6, 12]]);
        assert.equal(instruction_values(second_only)[0], null);
        assert.equal(what_ifs(second_only), null);
        // B's cell: none before B is used; that of B set, or of a call made
        // without B being set first.
        const cell_of_b = (cycle, index) => cells_at(cycle, index)[2].cell;
-       assert.equal(cell_of_b(told([1, 0], [2, 0x10, 3]), 0), null);
-       assert.equal(cell_of_b(told([1, 0], [2, 0x10, 3], [4, 0x20, 3]), 0), 0x20);
-       assert.equal(cell_of_b(told([1, 0], [2, 0x10, 3], [5, 0x24, 3, 6]), 0), 0x24);
+       assert.equal(cell_of_b(cycle_from([[1, 0], [2, 0x10, 3]]), 0), null);
+       assert.equal(cell_of_b(cycle_from([[1, 0], [2, 0x10, 3], [4, 0x20, 3]]), 0), 0x20);
+       assert.equal(cell_of_b(cycle_from([[1, 0], [2, 0x10, 3], [5, 0x24, 3, 6]]), 0), 0x24);
      });
 
   it('whether a doubling wrapped around', () => {

@@ -287,7 +287,8 @@ for (const engine of engine_names) {
         assert.equal(await page.evaluate(refusal),
                      '«abc» non è un numero intero: la domanda si ripete.');
         await until(page, () => document.getElementById('announcer').textContent
-          .startsWith('«abc»'), null, 'the refusal told with the next prompt');
+          .startsWith('Risposta rifiutata: abc non è un numero intero; la domanda si ripete.'),
+                    null, 'the refusal told with the next prompt');
         await page.type('3\n');
         assert.equal(await page.evaluate(refusal), null, 'the note stays after a new reply');
         await until(page, waits_after, prompts.K, 'the K prompt');
@@ -307,7 +308,7 @@ for (const engine of engine_names) {
           'domanda su K si ripete.',
           'Letta la risposta per K: number2 = 5.']);
         assert.equal(view.told, 'Ciclo 1: B vale 3, K vale 5. Passo 1 di 11: risposta rifiutata: ' +
-                     '«abc» non è un numero intero, la domanda su B si ripete.');
+                     'abc non è un numero intero; la domanda su B si ripete.');
         await page.evaluate(() => document.getElementById('steps').scrollIntoView());
         await page.screenshot(join(screenshots, `steps-${engine}-refused.png`));
         await page.evaluate(() => document.getElementById('reply').focus());
