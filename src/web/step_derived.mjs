@@ -15,8 +15,30 @@ export function wrapped(before, after) {
   return before * 2 !== after;
 }
 
+// An operation of the program's 32-bit arithmetic on `left` and `right`:
+// { op, left, right, exact, value, wrapped }, `exact` its value in whole
+// numbers (a BigInt) and `value` the 32-bit integer the program gets,
+// `wrapped` when the two differ.
+function operation(op, left, right) {
+  const [a, b] = [BigInt(left), BigInt(right)];
+  const exact = op === '+' ? a + b : op === '-' ? a - b : a * b;
+  const value = Number(BigInt.asIntN(32, exact));
+  return { op, left, right, exact, value, wrapped: BigInt(value) !== exact };
+}
+
+// The operations of instruction `instruction` (0 or 1) with `values` (see
+// instruction_values()), in the order the program makes them: r × K for
+// the first; K − 1, (K − 1) × r2 and r1 plus that for the second.
+export function operations(instruction, values) {
+  if (instruction === 0)
+    return [operation('×', values.r, values.k)];
+  const k_minus_1 = operation('-', values.k, 1);
+  const product = operation('×', k_minus_1.value, values.r2);
+  return [k_minus_1, product, operation('+', values.r1, product.value)];
+}
+
 // The values the program used in each instruction of `cycle`, and its
-// result (null until printed): [{ r, k, result }, { r1, k_minus_1, r2,
+// result (null until printed): [{ r, k, result }, { r1, k, k_minus_1, r2,
 // result }], each null while its values are not all known.
 export function instruction_values(cycle) {
   const [first, second] = cycle.calls;
@@ -24,7 +46,7 @@ export function instruction_values(cycle) {
   return [
     k !== null && first.length === 1 ? { r: first[0].after, k, result: cycle.results[0] } : null,
     k !== null && second.length === 2 ? {
-      r1: second[0].after, k_minus_1: k_minus_1(cycle), r2: second[1].after,
+      r1: second[0].after, k, k_minus_1: k_minus_1(cycle), r2: second[1].after,
       result: cycle.results[1],
     } : null,
   ];
@@ -40,7 +62,7 @@ export function what_ifs(cycle) {
   const [first, second] = instruction_values(cycle);
   if (first === null || second === null)
     return null;
-  const sum = (r1, r2) => ({ r1, k_minus_1: second.k_minus_1, r2,
+  const sum = (r1, r2) => ({ r1, k: second.k, k_minus_1: second.k_minus_1, r2,
                              result: (r1 + Math.imul(second.k_minus_1, r2)) | 0 });
   return {
     other_order: sum(second.r2, second.r1),

@@ -4,7 +4,8 @@
 // the cycles the program told (step_recording.mjs) and what the page
 // derives from them (step_derived.mjs).
 
-import { expression_at, instruction_values, wrapped, what_ifs } from './step_derived.mjs';
+import { expression_at, instruction_values, operations, wrapped, what_ifs }
+  from './step_derived.mjs';
 
 const minus = '\u2212'; // −, as in the explanation
 const times = '\u00d7'; // ×
@@ -62,22 +63,54 @@ export const code = Object.freeze({ call: 'c(&B)', first: 'c(&B) * K',
                                     second: 'c(&B) + (K - 1) * c(&B)', factor: '(K - 1)' });
 
 const question_names = ['B', 'K', '«Continuo»'];
+const question_spoken = ['B', 'K', 'Continuo'];
 const ordinals = ['prima', 'seconda', 'terza', 'quarta'];
+const few = ['', 'una', 'due', 'tre'];
 
-// Why a reply was refused. A reply that starts as a number is refused only
-// when the number does not fit: were it to fit, what follows it would be
+// A refused reply as the page shows it, in «»: its first bytes only, with
+// its length, when it is longer.
+function refused_text({ text, cut, length }) {
+  return cut ? `«${text}…» (${count_text(length)} caratteri)` : `«${text}»`;
+}
+
+// Whether a refused reply starts as a number: it is refused only when the
+// number does not fit, since were it to fit, what follows it would be
 // left for the next reply.
-function refusal_reason({ text, cut }) {
-  const shown = `«${text}${cut ? '…' : ''}»`;
-  if (/^[+-]?\d/.test(text))
-    return `${shown} non è compreso tra ${minus}2147483648 e 2147483647`;
-  return `${shown} non è un numero intero`;
+function starts_as_number({ text }) {
+  return /^[+-]?\d/.test(text);
+}
+
+// Why a reply was refused.
+function refusal_reason(refusal) {
+  if (starts_as_number(refusal))
+    return `${refused_text(refusal)} non è compreso tra ${minus}2147483648 e 2147483647`;
+  return `${refused_text(refusal)} non è un numero intero`;
+}
+
+// The same, said: the reply without the page's marks, then why.
+function refusal_reason_spoken(refusal) {
+  const reply = refusal.cut
+    ? `${refusal.text}, e così via per ${count_text(refusal.length)} caratteri,` : refusal.text;
+  if (starts_as_number(refusal))
+    return `${reply} non è compreso tra meno 2147483648 e 2147483647`;
+  return `${reply} non è un numero intero`;
 }
 
 // What the page says beside the reply field of a reply refused, { text,
-// cut } as the recorder tells it.
+// cut, length } as the recorder gives it.
 export function refusal_note(refusal) {
   return `${refusal_reason(refusal)}: la domanda si ripete.`;
+}
+
+// What a screen reader is told, before the next prompt, of the `count`
+// replies refused since the last, of which `last` are the last few.
+export function refusals_spoken(last, count) {
+  const said = last.map((refusal) =>
+    `Risposta rifiutata: ${refusal_reason_spoken(refusal)}; la domanda si ripete.`);
+  if (count > last.length)
+    said.unshift(`Il programma ha rifiutato ${count_text(count)} risposte; ecco le ultime ` +
+                 `${few[last.length]}.`);
+  return said;
 }
 
 // The sum `r1 + (K − 1) × r2` with its values, and the product `r × K`.
@@ -98,16 +131,78 @@ function sum_spoken({ r1, k_minus_1, r2 }) {
 function product_spoken({ r, k }) {
   return `${spoken(r)} per ${spoken(k)}`;
 }
+function values_spoken(instruction, values) {
+  return instruction === 0 ? product_spoken(values) : sum_spoken(values);
+}
+
+// What a value that does not fit becomes, after its exact value.
+const does_not_fit = 'che non sta in un intero a 32 bit';
+// Said, shorter, of a value that the 32-bit arithmetic reduced.
+export const reduced = 'ridotto a 32 bit';
+
+// Whether any operation of instruction `instruction` with `values` wraps
+// around.
+function wraps(instruction, values) {
+  return operations(instruction, values).some((op) => op.wrapped);
+}
+
+// Said after the value of instruction `instruction` with `values`, when
+// its arithmetic wrapped around: in the last operation, or before it.
+function reduced_note(instruction, values) {
+  const ops = operations(instruction, values);
+  if (ops.at(-1).wrapped)
+    return ` (${reduced})`;
+  return ops.some((op) => op.wrapped) ? ' (con valori intermedi ridotti a 32 bit)' : '';
+}
+
+// Instruction `instruction` with `values` computed, as far as its value:
+// "2 + 3 × 4 = 14" when nothing wraps around; else each operation in
+// turn, and of each that wraps its exact value and what it becomes.
+function arithmetic_text(instruction, values) {
+  if (!wraps(instruction, values))
+    return `${values_text(instruction, values)} = ${number_text(values.result ?? operations(
+      instruction, values).at(-1).value)}`;
+  const shown = (op) => (op.op === '-' ? `K ${minus} 1 = ${number_text(op.left)} ${minus} 1`
+    : `${op.op === '×' && instruction === 1 ? operand(op.left) : number_text(op.left)} ` +
+      `${op.op} ${operand(op.right)}`);
+  return operations(instruction, values).filter((op) => op.op !== '-' || op.wrapped)
+    .map((op) => `${shown(op)} = ${number_text(op.exact)}` +
+                 (op.wrapped ? `, ${does_not_fit}: diventa ${number_text(op.value)}` : ''))
+    .join('; ');
+}
+
+// The same, said.
+function arithmetic_spoken(instruction, values) {
+  const said_op = { '+': 'più', '-': 'meno', '×': 'per' };
+  if (!wraps(instruction, values))
+    return `${values_spoken(instruction, values)} fa ${spoken(values.result ?? operations(
+      instruction, values).at(-1).value)}`;
+  return operations(instruction, values).filter((op) => op.op !== '-' || op.wrapped)
+    .map((op) => `${op.op === '-' ? 'K meno 1, cioè ' : ''}${spoken(op.left)} ${said_op[op.op]} ` +
+                 `${spoken(op.right)} fa ${spoken(op.exact)}` +
+                 (op.wrapped ? `, ${does_not_fit}: diventa ${spoken(op.value)}` : ''))
+    .join('; ');
+}
 
 // The instructions of `cycle` written out: [first, second], each { code,
-// values, result } (`result` null until printed), or null while its values
-// are not all known.
+// values, result } (`result` null until printed, and said to be reduced
+// when the arithmetic wrapped around), or null while its values are not
+// all known.
 export function instruction_lines(cycle) {
   return instruction_values(cycle).map((values, i) => (values === null ? null : {
     code: i === 0 ? code.first : code.second,
     values: `= ${values_text(i, values)}`,
-    result: values.result === null ? null : `= ${number_text(values.result)}`,
+    result: values.result === null ? null
+      : `= ${number_text(values.result)}${reduced_note(i, values)}`,
   }));
+}
+
+// Whether each result of `cycle` comes of a value that wrapped around: a
+// call of its instruction, or its arithmetic. [first, second].
+export function results_wrapped(cycle) {
+  return instruction_values(cycle).map((values, i) =>
+    cycle.calls[i].some((call) => wrapped(call.before, call.after)) ||
+    (values !== null && wraps(i, values)));
 }
 
 // The what-ifs of `cycle` in two sentences, or null while they cannot be
@@ -119,10 +214,9 @@ export function what_if_lines(cycle) {
   const [first, second] = ifs.no_side_effect;
   return [
     'Se le due chiamate dell’istruzione 2 fossero fatte nell’altro ordine (prima quella a ' +
-    `destra): ${sum_text(ifs.other_order)} = ${number_text(ifs.other_order.result)}.`,
-    `Se c restituisse il doppio senza cambiare B: Istruzione 1 = ${product_text(first)} = ` +
-    `${number_text(first.result)}; Istruzione 2 = ${sum_text(second)} = ` +
-    `${number_text(second.result)}.`,
+    `destra): ${arithmetic_text(1, ifs.other_order)}.`,
+    `Se c restituisse il doppio senza cambiare B: Istruzione 1 = ${arithmetic_text(0, first)}; ` +
+    `Istruzione 2 = ${arithmetic_text(1, second)}.`,
   ];
 }
 
@@ -170,8 +264,9 @@ export function step_text(cycle, index) {
   }
   default: {
     const values = instruction_values(cycle)[step.instruction];
-    const shown = values === null ? '' : `${values_text(step.instruction, values)} = `;
-    return `${instruction}: ${shown}${number_text(step.value)} (stampato).`;
+    if (values === null || values.result !== step.value)
+      return `${instruction}: ${number_text(step.value)} (stampato).`;
+    return `${instruction}: ${arithmetic_text(step.instruction, values)} (stampato).`;
   }
   }
 }
@@ -194,7 +289,8 @@ export function step_speech(cycle, index) {
   const call = 'c con l’indirizzo di B';
   switch (step.kind) {
   case 'refused':
-    return step_text(cycle, index);
+    return `Risposta rifiutata: ${refusal_reason_spoken(step)}; la domanda su ` +
+           `${question_spoken[step.question]} si ripete.`;
   case 'reply':
     return reply_sentence(step, spoken(step.value), 'vale');
   case 'set':
@@ -212,9 +308,9 @@ export function step_speech(cycle, index) {
   }
   default: {
     const values = instruction_values(cycle)[step.instruction];
-    const said = values === null ? ''
-      : `${step.instruction === 0 ? product_spoken(values) : sum_spoken(values)} fa `;
-    return `${instruction}: ${said}${spoken(step.value)}, stampato.`;
+    if (values === null || values.result !== step.value)
+      return `${instruction}: ${spoken(step.value)}, stampato.`;
+    return `${instruction}: ${arithmetic_spoken(step.instruction, values)}, stampato.`;
   }
   }
 }
@@ -271,8 +367,16 @@ export function expression_parts(cycle, index) {
     ? [call(0), plain(' * '), { text: 'K', current: false, code: true }]
     : [call(0), plain(' + '), { text: code.factor, current: false, code: true }, plain(' * '),
        call(1)];
-  if (at.result !== null)
-    parts.push(plain(` = ${number_text(at.result)}`));
+  // The call made at this step, when its doubling wrapped around.
+  const made = cycle.steps[index];
+  if (made.kind === 'call' && wrapped(made.before, made.after))
+    parts.splice(made.call === 0 ? 1 : parts.length, 0, plain(` (${reduced})`));
+  if (at.result !== null) {
+    const values = instruction_values(cycle)[at.instruction];
+    const note = values === null || values.result !== at.result ? ''
+      : reduced_note(at.instruction, values);
+    parts.push(plain(` = ${number_text(at.result)}${note}`));
+  }
   return [plain(`Istruzione ${at.instruction + 1}: `), ...parts];
 }
 

@@ -4,23 +4,11 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
-import { step_recorder } from '../../src/web/step_recording.mjs';
 import { address_note, cells_caption, count_label, count_text, cycle_title, expression_parts,
          instruction_lines, left_out_note, number_text, position_text, refusal_note, step_speech,
          step_text, step_told, stopped_note, table_note, what_if_lines }
   from '../../src/web/step_wording.mjs';
-import { cycle_of } from './support/cycles.mjs';
-
-// The cycle the recorder builds from `steps`, as the program would log
-// them (kind and numbers), told in one go; the cycle need not be one the
-// program makes. `input`: the replies typed, for the refusals' text.
-function told(steps, input = '') {
-  const recorder = new step_recorder();
-  const bytes = new TextEncoder().encode(input);
-  recorder.input(bytes);
-  recorder.told(steps.flatMap((step) => [...step, 0, 0, 0, 0].slice(0, 5)), bytes.length);
-  return recorder.cycle(1);
-}
+import { cycle_from, cycle_of } from './support/cycles.mjs';
 
 describe('the steps in words', () => {
   it('for the eye: each call with the address, the value read and the value stored', () => {
@@ -92,19 +80,19 @@ describe('the steps in words', () => {
   it('words steps the program would make otherwise: refusals at each question, more calls, ' +
      'a call that finds another value, a result whose calls were not told', () => {
     // Where each reply ends, by the bytes of input not yet consumed there.
-    const refusals = told([[1, 0], [2, 0x10, 3, 11], [1, 1], [3, 6], [2, 0x14, 5, 5], [1, 2],
+    const refusals = cycle_from([[1, 0], [2, 0x10, 3, 11], [1, 1], [3, 6], [2, 0x14, 5, 5], [1, 2],
                            [3, 0]], '3\nabc\n5\nsì\n');
     assert.deepEqual(refusals.steps.filter((step) => step.kind === 'refused')
       .map((step) => [step_text(refusals, refusals.steps.indexOf(step)),
                       step_speech(refusals, refusals.steps.indexOf(step))]), [
       ['Risposta rifiutata: «abc» non è un numero intero, la domanda su K si ripete.',
-       'Risposta rifiutata: «abc» non è un numero intero, la domanda su K si ripete.'],
+       'Risposta rifiutata: abc non è un numero intero; la domanda su K si ripete.'],
       ['Risposta rifiutata: «sì» non è un numero intero, la domanda su «Continuo» si ripete.',
-       'Risposta rifiutata: «sì» non è un numero intero, la domanda su «Continuo» si ripete.'],
+       'Risposta rifiutata: sì non è un numero intero; la domanda su Continuo si ripete.'],
     ]);
     const calls = [[5, 0xd58, 1, 2], [5, 0xd58, 2, 4], [5, 0xd58, 5, 10], [5, 0xd58, 10, 20],
                    [5, 0xd58, 20, 40], [5, 0xd58, 40, 80]];
-    const many = told([[1, 0], [2, 0x10, 1], [1, 1], [2, 0x14, 4], [4, 0xd58, 1], ...calls,
+    const many = cycle_from([[1, 0], [2, 0x10, 1], [1, 1], [2, 0x14, 4], [4, 0xd58, 1], ...calls,
                        [6, 1, 9]]);
     assert.deepEqual(many.steps.slice(3, 9).map((_, i) => step_text(many, i + 3)), [
       'Istruzione 1, prima chiamata di c(&B): legge 1 da B (0xd58), vi scrive 2 e restituisce 2.',
@@ -123,7 +111,7 @@ describe('the steps in words', () => {
   });
 
   it('words a cycle, its cells and its parts as far as they have gone', () => {
-    const under_way = told([[1, 0], [2, 0x10, -3]]);
+    const under_way = cycle_from([[1, 0], [2, 0x10, -3]]);
     assert.equal(cycle_title(under_way), 'Ciclo 1: B = −3, K = ? (in corso)');
     assert.equal(cycle_title(cycle_of(3, 5)), 'Ciclo 1: B = 3, K = 5');
     assert.equal(step_told(under_way, 0, true), 'Ciclo 1, in corso: B vale meno 3, K vale non ' +
@@ -139,7 +127,7 @@ describe('the steps in words', () => {
       'Altre 1.000 risposte rifiutate non sono mostrate.']);
     assert.equal(stopped_note, 'Passo per passo si è fermato per un errore della pagina; il ' +
                                'dialogo continua.');
-    const first_only = told([[1, 0], [2, 0x10, 3], [1, 1], [2, 0x14, 5], [4, 0xd58, 3],
+    const first_only = cycle_from([[1, 0], [2, 0x10, 3], [1, 1], [2, 0x14, 5], [4, 0xd58, 3],
                              [5, 0xd58, 3, 6]]);
     assert.deepEqual(instruction_lines(first_only),
                      [{ code: 'c(&B) * K', values: '= 6 × 5', result: null }, null]);
@@ -192,13 +180,14 @@ describe('the steps in words', () => {
   it('says why a reply was refused', () => {
     assert.deepEqual([
       { text: 'abc', cut: false }, { text: '2147483648', cut: false },
-      { text: '-2147483649', cut: false }, { text: '1'.repeat(48), cut: true },
+      { text: '-2147483649', cut: false }, { text: '1'.repeat(48), cut: true, length: 3000 },
       { text: '<b>x</b>', cut: false }, { text: 'a1', cut: false }, { text: '+', cut: false },
     ].map(refusal_note), [
       '«abc» non è un numero intero: la domanda si ripete.',
       '«2147483648» non è compreso tra −2147483648 e 2147483647: la domanda si ripete.',
       '«-2147483649» non è compreso tra −2147483648 e 2147483647: la domanda si ripete.',
-      `«${'1'.repeat(48)}…» non è compreso tra −2147483648 e 2147483647: la domanda si ripete.`,
+      `«${'1'.repeat(48)}…» (3.000 caratteri) non è compreso tra −2147483648 e 2147483647: la ` +
+      'domanda si ripete.',
       '«<b>x</b>» non è un numero intero: la domanda si ripete.',
       '«a1» non è un numero intero: la domanda si ripete.',
       '«+» non è un numero intero: la domanda si ripete.',
