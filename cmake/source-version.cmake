@@ -16,22 +16,33 @@
 # sources are the top of a git clone (not a folder inside someone else's);
 # failing that, it is not known.
 #
+# Whether the sources have changes since their commit (changed=): in a
+# clone, what git status shows; in the sources' archive of a release, a file
+# that differs from, or is missing against, its SOURCES.sha256 (yes or no).
+# Sources whose cmake/commit.txt names the commit but which hold no
+# SOURCES.sha256 (a plain git archive, a forge's tarball) cannot show
+# whether they were changed since git made them: changed=unknown. Sources
+# that name no commit have none to differ from: changed=no.
+#
 # The version, named so that dpkg and apt sort them as they came (Debian's
 # ~ sorts before anything, even the end, and + after):
-#   1.0.0                                the commit tagged v1.0.0, where 1.0.0 is
-#                                        project(VERSION)
-#   1.0.0~git20261215.143005.7ddbce9     a commit before it: no v1.0.0 on it or
+#   1.0.0~~unknown                       sources that name no commit (a plain copy,
+#                                        an archive without cmake/commit.txt
+#                                        filled in): never the release's name, and
+#                                        below every other (its second ~ sorts
+#                                        before the g of ~git), so that a package
+#                                        of them never keeps apt from a snapshot
+#   1.0.0~git20261215.143005.7ddbce9     a commit before the tag: no v1.0.0 on it or
 #                                        before it; after the commit's date and
 #                                        time (UTC) and the first 7 digits of its
 #                                        hash, so that two of one day sort by time
+#   1.0.0                                the commit tagged v1.0.0, where 1.0.0 is
+#                                        project(VERSION)
 #   1.0.0+git20261216.101500.0a1b2c3     a commit after it: the nearest tag before
 #                                        it (git describe's) is v1.0.0
-#   1.0.0~unknown                        sources that name no commit (a plain copy,
-#                                        an archive without cmake/commit.txt
-#                                        filled in): never the release's name
-# and +dirty after any of the first three for sources changed since their
-# commit: in a clone, what git status shows; in the sources' archive of a
-# release, a file that differs from its SOURCES.sha256.
+# and +dirty after any of the last three for sources that are not known to
+# be their commit's (changed=yes or unknown): a name that sorts after the
+# commit's own and before the next commit's, and is never taken for either.
 #
 # The date every built file carries (SOURCE_DATE_EPOCH): the caller's, where
 # the environment sets one; else the commit's time; else, for sources that
@@ -45,8 +56,8 @@ set(RADDOPPIO_UNKNOWN_DATE 315532800)
 # hash, or empty), RADDOPPIO_COMMIT_TIME, RADDOPPIO_SOURCE_DATE_EPOCH
 # (seconds since 1970), RADDOPPIO_DESCRIPTION (what of git describe's the
 # version depends on: v<version> for the tagged commit, v<version>-N-gHASH
-# for one after it, else empty) and RADDOPPIO_CHANGED (yes or no) for the
-# sources in ROOT, whose project(VERSION) is BASE_VERSION.
+# for one after it, else empty) and RADDOPPIO_CHANGED (yes, no or unknown,
+# as above) for the sources in ROOT, whose project(VERSION) is BASE_VERSION.
 function(raddoppio_source_version root base_version)
     set(time "")
     set(hash "")
@@ -64,7 +75,7 @@ function(raddoppio_source_version root base_version)
 
     string(REPLACE "." "\\." base_pattern ${base_version})
     if(hash STREQUAL "")
-        set(version "${base_version}~unknown")
+        set(version "${base_version}~~unknown")
         set(description "")
         set(changed no)
     elseif(description STREQUAL "v${base_version}")
@@ -79,7 +90,7 @@ function(raddoppio_source_version root base_version)
             set(description "")
         endif()
     endif()
-    if(changed)
+    if(NOT changed STREQUAL "no")
         string(APPEND version "+dirty")
     endif()
 
@@ -104,11 +115,12 @@ function(raddoppio_source_version root base_version)
 endfunction()
 
 # Whether the unpacked sources' archive of a release in ROOT has a file that
-# differs from, or is missing against, its SOURCES.sha256 (no where it has
-# none: git archive makes none).
+# differs from, or is missing against, its SOURCES.sha256: yes or no; unknown
+# where it has none (git archive makes none), since nothing then tells.
 function(raddoppio_archive_changed root out_var)
     set(${out_var} no PARENT_SCOPE)
     if(NOT EXISTS ${root}/SOURCES.sha256)
+        set(${out_var} unknown PARENT_SCOPE)
         return()
     endif()
     file(STRINGS ${root}/SOURCES.sha256 listed)

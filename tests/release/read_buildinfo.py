@@ -2,12 +2,14 @@
 """Reads a release's .buildinfo with Debian's own parser (python3-debian's
 deb822.BuildInfo) and checks what Debian's tools would take from it: every
 field deb-buildinfo(5) requires, each file of the release in each list of
-checksums with its right checksum and size, the packages Debian lists in
-every build among Installed-Build-Depends (every Essential package installed
-here, where the .buildinfo was made, build-essential, and the programs that
-make the archive), each with an exact version, and
-the environment as a mapping. Prints what it read; exits with 1 and says
-what is wrong otherwise.
+checksums with its right checksum and size, the architectures of what was
+built and no other (those of the .deb files, as dpkg-deb reads them, and
+source only beside a Debian source package, a .dsc), the packages Debian
+lists in every build among Installed-Build-Depends (every Essential package
+installed here, where the .buildinfo was made, build-essential, and the
+programs that make the archive), each with an exact version, and the
+environment as a mapping. Prints what it read; exits with 1 and says what
+is wrong otherwise.
 
 Usage: read_buildinfo.py BUILDINFO DIST_DIR
   DIST_DIR: the folder of the files the .buildinfo lists (the release)
@@ -74,8 +76,15 @@ def problems_of(info, dist):
     problems += [f'Installed-Build-Depends lacks Essential {name} (= {version})'
                  for name, version in essential_installed().items()
                  if installed.get(name) != version]
-    if 'source' not in info['Architecture'].split():
-        problems.append(f'Architecture is "{info["Architecture"]}", without source')
+    built = sorted({subprocess.run(['dpkg-deb', '--field', os.path.join(dist, name),
+                                    'Architecture'],
+                                   check=True, capture_output=True, text=True).stdout.strip()
+                    for name in released if name.endswith('.deb')})
+    if any(name.endswith('.dsc') for name in released):
+        built.insert(0, 'source')
+    if info['Architecture'].split() != built:
+        problems.append(f'Architecture is "{info["Architecture"]}", where what was built is'
+                        f' "{" ".join(built)}"')
     if 'SOURCE_DATE_EPOCH' not in info.get_environment():
         problems.append('Environment has no SOURCE_DATE_EPOCH')
     return problems
