@@ -87,30 +87,34 @@ export class step_recorder {
   // has none to go in, and is not kept; nor is one of a kind the page does
   // not know. `steps` is read only during the call.
   record(steps) {
+    this.changes += steps.length / step_size;
     for (let i = 0; i < steps.length; i += step_size) {
-      ++this.changes;
       const kind = steps[i];
+      let which = 0; // the question asked, or the instruction under way
       if (kind === asking) {
         this.#asked = steps[i + asking_question];
         if (this.#asked === questions.B)
           this.#begin();
-      } else if (kind === refused) {
-        this.#refused(this.#taken - (steps[i + refused_unread] >>> 0));
+        continue;
       } else if (kind === stored) {
         this.#reply_ended(this.#taken - (steps[i + stored_unread] >>> 0));
-        this.#add(kind, this.#asked, steps, i);
+        which = this.#asked;
       } else if (kind === set) {
-        // The instruction that B is set for: the first, then the second.
-        this.#add(kind, Math.min(1, this.#sets++), steps, i);
+        which = Math.min(1, this.#sets++); // the first instruction, then the second
       } else if (kind === doubled) {
-        this.#add(kind, Math.max(0, Math.min(1, this.#sets - 1)), steps, i);
+        which = Math.max(0, Math.min(1, this.#sets - 1));
       } else if (kind === printed) {
-        const instruction = steps[i + printed_instruction];
-        if (instruction !== 1 && instruction !== 2)
+        which = steps[i + printed_instruction] - 1;
+        if (which !== 0 && which !== 1)
           continue;
-        if (this.#add(kind, instruction - 1, steps, i) && instruction === 2)
+        if (which === 1)
           this.#last_finished = this.count;
+      } else {
+        if (kind === refused)
+          this.#refused(this.#taken - (steps[i + refused_unread] >>> 0));
+        continue;
       }
+      this.#add(kind, which, steps, i);
     }
   }
 
@@ -194,16 +198,23 @@ export class step_recorder {
   // Begins a cycle in the next slot, which the cycle it held, if any,
   // leaves with its refusals.
   #begin() {
-    const at = ((this.count++) % this.#keep) * slot_size;
+    const index = (this.count++) % this.#keep;
+    const at = index * slot_size;
     if (at >= this.#slots.length) {
       const grown = new Int32Array(Math.min(this.#keep, Math.max(first_slots, 2 * this.count)) *
                                    slot_size);
       grown.set(this.#slots);
       this.#slots = grown;
     }
-    this.#slots.fill(0, at, at + header_size);
-    this.#slots[at + cycle_number] = this.count;
-    this.#texts[at / slot_size] = [];
+    const slots = this.#slots;
+    slots[at + cycle_number] = this.count;
+    slots[at + step_count] = 0;
+    slots[at + left_out] = 0;
+    slots[at + updates] = 0;
+    if (this.#texts[index] === undefined)
+      this.#texts[index] = [];
+    else if (this.#texts[index].length > 0)
+      this.#texts[index].length = 0;
     this.#current = at;
     this.#sets = 0;
   }
@@ -293,7 +304,11 @@ export class step_recorder {
   // A reply ended at input position `end`: the next one starts there.
   #reply_ended(end) {
     this.#looked_to = end;
-    Object.assign(this.#reply, { length: 0, chars: 0, seen_chars: 0, more: false });
+    const reply = this.#reply;
+    reply.length = 0;
+    reply.chars = 0;
+    reply.seen_chars = 0;
+    reply.more = false;
   }
 }
 
