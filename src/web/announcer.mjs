@@ -4,6 +4,11 @@
 // once the program waits; and in the others, the step the step view shows,
 // what the controls that hand out the transcript did, and how the run
 // ended. Each region is written here alone.
+//
+// The regions that repeat what the page shows elsewhere (the output, in
+// the transcript; the step, in the list of steps) are emptied a few
+// seconds after they are written: what they said has been told, and a
+// screen reader that reads the page does not meet it twice.
 
 import { language_parts, prompt_name, prompt_start } from './prompts.mjs';
 import { recent_output } from './scrollback.mjs';
@@ -14,6 +19,30 @@ const told_chars = 2000;
 // Of the output since the program last read, what is kept to name the
 // prompt: more than the longest prompt.
 const prompt_chars = 512;
+// How long a region that repeats the page keeps what it told.
+const heard_ms = 3000;
+
+// A live region, visually hidden, emptied `heard_ms` after it is written.
+class passing_region {
+  #element;
+  #timer = null;
+
+  constructor(element) {
+    this.#element = element;
+  }
+
+  // Tells `nodes`, in place of what the region held.
+  say(...nodes) {
+    clearTimeout(this.#timer);
+    this.#element.replaceChildren(...nodes);
+    this.#timer = setTimeout(() => this.#element.replaceChildren(), heard_ms);
+  }
+
+  clear() {
+    clearTimeout(this.#timer);
+    this.#element.replaceChildren();
+  }
+}
 
 export class announcer {
   #handout_region;
@@ -29,9 +58,9 @@ export class announcer {
   // live regions of the step view, the hand-out controls and the run's
   // status.
   constructor({ live_region, field, steps_region, handout_region, status_region }) {
-    this.#live_region = live_region;
+    this.#live_region = new passing_region(live_region);
     this.field = field;
-    this.#steps_region = steps_region;
+    this.#steps_region = new passing_region(steps_region);
     this.#handout_region = handout_region;
     this.#status_region = status_region;
     this.#handout_timer = null;
@@ -43,7 +72,7 @@ export class announcer {
   start() {
     this.#recent.clear();
     this.#since_read = '';
-    this.#live_region.replaceChildren();
+    this.#live_region.clear();
     this.field.setAttribute('aria-label', 'Risposta');
   }
 
@@ -62,7 +91,7 @@ export class announcer {
   // A reply typed: what was told has been heard, and what comes next is
   // told afresh.
   typed() {
-    this.#live_region.replaceChildren();
+    this.#live_region.clear();
   }
 
   // The program waits: names the reply field after the prompt it waits at.
@@ -112,12 +141,15 @@ export class announcer {
       marked.textContent = part;
       return marked;
     }));
-    this.#live_region.replaceChildren(...(lines.length === 0 ? [] : [told]));
+    if (lines.length === 0)
+      this.#live_region.clear();
+    else
+      this.#live_region.say(told);
   }
 
   // The step the step view shows, politely, in place of the last.
   tell_step(text) {
-    this.#steps_region.textContent = text;
+    this.#steps_region.say(text);
   }
 
   // What a control that hands out the transcript did, in place of what was

@@ -1,14 +1,19 @@
-// One cycle of the run as the program made it, one step at a time: the two
-// instructions written out, the cells with their addresses and values as
-// they were at the step, the instruction evaluated as far as the step, the
-// step in a sentence beside the controls that move to another, every step
-// in a list, and the what-ifs. The step moved to is told to a screen
-// reader, in words.
+// One cycle of the run as the program made it, one step at a time: the
+// controls that move between steps, and under them, so that nothing a step
+// shows moves them, a mark for each step, the picture of memory at the
+// step, the instruction evaluated as far as the step, the step in a
+// sentence, every step in a list, the two instructions written out, and
+// the what-ifs. The step moved to is told to a screen reader, in words.
+//
+// The keys: ←, →, Home and End move between steps wherever the focus is in
+// the cycle shown (a click on its text puts it there), but in a text field;
+// elsewhere they keep their usual meaning.
 
-import { cells_at } from './step_derived.mjs';
-import { address_note, address_text, cells_caption, cycle_title, expression_parts,
-         instruction_lines, left_out_note, number_text, step_text, step_told,
-         what_if_lines } from './step_wording.mjs';
+import { picture_view } from './picture_view.mjs';
+import { picture_at } from './step_picture.mjs';
+import { address_note, cycle_title, expression_parts, instruction_lines, left_out_note,
+         mark_text, position_text, step_speech, step_text, step_told, what_if_lines }
+  from './step_wording.mjs';
 
 // An element `tag` holding `text`, with `class_name` if given.
 function text_element(tag, text, class_name) {
@@ -19,64 +24,90 @@ function text_element(tag, text, class_name) {
   return made;
 }
 
-// The moves of the keys and of the controls, from step `step` of `count`.
+// Text for the eye, and in its place for a screen reader the same said in
+// words.
+function said_apart(element, shown, said) {
+  const eye = text_element('span', shown);
+  eye.setAttribute('aria-hidden', 'true');
+  element.replaceChildren(eye, text_element('span', said, 'visually-hidden'));
+}
+
+// The moves of the keys, from step `step` of `count`.
 const key_moves = { Home: () => 0, End: (step, count) => count - 1,
                     ArrowLeft: (step) => step - 1, ArrowRight: (step) => step + 1 };
 
 export class cycle_view {
+  #elements;
+  #moved;
+  #picture;
   #tell_reader;
 
-  // `elements`: the view's section, its title, the instructions' list, the
-  // cells' table, its caption and the note on the address, the expression,
-  // the step's sentence, what holds it with the controls, the four controls (first, back, next, last), the
-  // list of steps, its note on steps left out, and the what-ifs' list.
-  // `tell(text)` tells a screen reader.
-  constructor(elements, tell) {
-    this.elements = elements;
+  // `elements`: the view's section, its title, the group of the controls
+  // and the four controls (first, back, next, last), the marks of the
+  // steps, the box of the picture, the expression, the step's sentence, the
+  // list of steps, its note on steps left out, the note on the address,
+  // the instructions' list and the what-ifs' list. `tell(text)` tells a
+  // screen reader; `moved()` is told when the reader moves to a step.
+  constructor(elements, { tell, moved }) {
+    this.#elements = elements;
     this.#tell_reader = tell;
+    this.#moved = moved;
+    this.#picture = new picture_view(elements.picture);
     this.cycle = null;
     this.step = 0;
     const { first, back, next, last } = elements.controls;
-    const list = elements.list;
     const moves = [[first, () => 0], [back, () => this.step - 1], [next, () => this.step + 1],
                    [last, () => this.cycle.steps.length - 1]];
     for (const [control, to] of moves)
       control.addEventListener('click', () => this.#move_to(to()));
     // A step of the list, clicked or chosen with Enter, is the one shown.
     // Only the current step is a stop of the Tab key.
+    const { list, marks } = elements;
     const choose = (event) => {
       const item = event.target.closest('li');
       if (item === null || this.cycle === null)
         return;
-      this.#move_to([...list.children].indexOf(item));
-      item.focus({ preventScroll: true });
+      this.#move_to([...item.parentElement.children].indexOf(item));
+      if (item.parentElement === list)
+        item.focus({ preventScroll: true });
     };
     list.addEventListener('click', choose);
     list.addEventListener('keydown', (event) => {
       if (event.key === 'Enter')
         choose(event);
     });
+    marks.addEventListener('click', choose);
+    elements.section.addEventListener('keydown', (event) => {
+      if (this.#key(event))
+        event.preventDefault();
+    });
   }
 
-  // Moves by a key pressed anywhere in the step view, if it is a step key;
-  // returns whether it was.
-  key(event) {
+  // Moves by a key pressed in the cycle shown, if it is a step key and the
+  // focus is not in a text field; returns whether it moved.
+  #key(event) {
     const move = key_moves[event.key];
     if (this.cycle === null || move === undefined || event.altKey || event.ctrlKey ||
-        event.metaKey || event.shiftKey)
+        event.metaKey || event.shiftKey || event.target.closest('input') !== null)
       return false;
     this.#move_to(move(this.step, this.cycle.steps.length));
     return true;
   }
 
+  // Moves to step `step`, as the reader asked. The controls stay where
+  // they are on the screen: should anything above them change, the page
+  // is scrolled by as much.
   #move_to(step) {
     if (this.cycle === null)
       return;
+    const group = this.#elements.controls.group;
+    const before = group.getBoundingClientRect().top;
     this.#show_step(Math.max(0, Math.min(this.cycle.steps.length - 1, step)));
+    const moved = group.getBoundingClientRect().top - before;
+    if (Math.abs(moved) >= 1)
+      scrollBy(0, moved);
     this.tell();
-    // The step's sentence and the controls, where the step moved to: in
-    // view, and the page moves only if they were not.
-    this.elements.here.scrollIntoView({ block: 'nearest' });
+    this.#moved();
   }
 
   // Tells a screen reader the step shown; with the cycle first, with
@@ -87,15 +118,41 @@ export class cycle_view {
     this.#tell_reader(step_told(this.cycle, this.step, with_cycle));
   }
 
+  // Puts the focus on the control that moves to the next step.
+  focus_controls() {
+    this.#elements.controls.next.focus({ preventScroll: true });
+  }
+
+  // Shows no cycle, as before a run's first.
+  clear() {
+    const elements = this.#elements;
+    this.cycle = null;
+    this.step = 0;
+    elements.section.hidden = true;
+    for (const part of [elements.title, elements.instructions, elements.what_ifs,
+                        elements.list, elements.marks, elements.expression, elements.now])
+      part.replaceChildren();
+    elements.left_out.hidden = true;
+    elements.address.hidden = true;
+  }
+
   // Shows `cycle`, at step `step`.
   show(cycle, step) {
-    const elements = this.elements;
+    const elements = this.#elements;
     this.cycle = cycle;
     elements.section.hidden = false;
     elements.title.textContent = cycle_title(cycle);
     this.#draw_instructions();
-    elements.list.replaceChildren(...cycle.steps.map((_, i) =>
-      text_element('li', step_text(cycle, i))));
+    elements.list.replaceChildren(...cycle.steps.map((_, i) => {
+      const item = document.createElement('li');
+      said_apart(item, step_text(cycle, i), step_speech(cycle, i));
+      return item;
+    }));
+    elements.marks.replaceChildren(...cycle.steps.map((step, i) => {
+      const mark = text_element('li', mark_text(step), `mark ${step.kind}`);
+      mark.title = `${position_text(i, cycle.steps.length)}: ${step_text(cycle, i)}`;
+      return mark;
+    }));
     elements.left_out.hidden = cycle.left_out === 0;
     elements.left_out.textContent = left_out_note(cycle.left_out);
     const b = cycle.calls.flat()[0];
@@ -112,22 +169,26 @@ export class cycle_view {
         return;
       // Lines break only between the code, its values and its result.
       const written = document.createElement('dd');
-      written.append(text_element('code', line.code), ' ', text_element('span', line.values));
+      written.append(text_element('code', line.code), ' ',
+                     text_element('span', line.values, 'values'));
       if (line.result !== null)
-        written.append(' ', text_element('span', line.result));
+        written.append(' ', text_element('span', line.result, 'values'));
+      if (line.note !== '')
+        written.append(' ', line.note);
       rows.push(text_element('dt', `Istruzione ${i + 1}`), written);
     });
-    this.elements.instructions.replaceChildren(...rows);
+    this.#elements.instructions.replaceChildren(...rows);
     const ifs = what_if_lines(this.cycle);
-    this.elements.what_ifs.replaceChildren(...(ifs ?? []).map((line) =>
+    this.#elements.what_ifs.replaceChildren(...(ifs ?? []).map((line) =>
       text_element('li', line)));
   }
 
-  // Moves the marks to step `step`: the list's current item, the sentence
-  // beside the controls, the cells as they were then, and the instruction
-  // as far as it was evaluated.
+  // Moves the marks to step `step`: the list's current item and the
+  // current mark, the sentence, the picture, and the instruction as far as
+  // it was evaluated.
   #show_step(step) {
-    const { elements, cycle } = this;
+    const { cycle } = this;
+    const elements = this.#elements;
     this.step = step;
     [...elements.list.children].forEach((item, i) => {
       item.tabIndex = i === step ? 0 : -1;
@@ -136,23 +197,11 @@ export class cycle_view {
       else
         item.removeAttribute('aria-current');
     });
+    [...elements.marks.children].forEach((mark, i) => {
+      mark.classList.toggle('current', i === step);
+    });
     elements.now.textContent = step_text(cycle, step);
-    elements.caption.textContent = cells_caption(step, cycle.steps.length);
-    elements.cells.replaceChildren(...cells_at(cycle, step).map((cell) => {
-      const row = document.createElement('tr');
-      if (cell.name === 'B')
-        row.className = 'doubled';
-      if (cell.changed)
-        row.classList.add('changed');
-      const name = text_element('th', cell.name);
-      name.scope = 'row';
-      const value = text_element('td', cell.value === null ? '–' : number_text(cell.value));
-      if (cell.changed && cell.was !== null && cell.was !== cell.value)
-        value.append(text_element('span', ` (era ${number_text(cell.was)})`, 'was'));
-      row.append(name, text_element('td', cell.cell === null ? '' : address_text(cell.cell)),
-                 value);
-      return row;
-    }));
+    this.#picture.draw(picture_at(cycle, step));
     const parts = expression_parts(cycle, step);
     elements.expression.replaceChildren(...(parts ?? []).map(({ text, current, code }) => {
       if (current)

@@ -58,12 +58,13 @@ export class output_follower {
     this.held = null;
   }
 
-  // Keeps `element` where it is on the screen as the page changes above or
-  // below it, as when a part of the page opens under it: the output is not
-  // followed until the reader scrolls to the end or types.
-  hold(element) {
+  // Keeps `element` where it is on the screen, or `top` pixels from the
+  // top of the window, as the page changes above or below it, as when a
+  // part of the page opens under it: the output is not followed until the
+  // reader scrolls to the end or types.
+  hold(element, top = element.getBoundingClientRect().top) {
     this.#following = false;
-    this.held = { element, top: element.getBoundingClientRect().top };
+    this.held = { element, top };
   }
 
   // The element held (see hold()) may move again: the reader's place is

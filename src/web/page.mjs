@@ -62,17 +62,17 @@ const step_view = new steps_view({
   stopped: element('steps-stopped'),
   cycle: {
     section: element('cycle-view'), title: element('cycle-title'),
-    instructions: element('cycle-instructions'), cells: element('cells').tBodies[0],
-    caption: element('cells-caption'), address: element('address-note'),
-    expression: element('expression'), now: element('step-now'), here: element('step-here'),
-    list: element('step-list'),
-    left_out: element('steps-left-out'), what_ifs: element('what-ifs'),
-    controls: { first: element('step-first'), back: element('step-back'),
-                next: element('step-next'), last: element('step-last') },
+    controls: { group: element('step-controls'), first: element('step-first'),
+                back: element('step-back'), next: element('step-next'), last: element('step-last') },
+    marks: element('step-marks'), picture: element('picture'), expression: element('expression'),
+    now: element('step-now'), list: element('step-list'), left_out: element('steps-left-out'),
+    address: element('address-note'), instructions: element('cycle-instructions'),
+    what_ifs: element('what-ifs'),
   },
   table: { box: element('cycles-box'), body: element('cycles').tBodies[0],
            pages: element('cycles-pages'), earlier: element('cycles-earlier'),
-           later: element('cycles-later'), note: element('cycles-note') },
+           later: element('cycles-later'), note: element('cycles-note'),
+           scrolls: element('cycles-scrolls'), wrapped: element('cycles-wrapped') },
 }, { frame, follower, tell: (text) => speech.tell_step(text) });
 
 // The page's side of the runs (see run_lifecycle.mjs).

@@ -185,15 +185,15 @@ function arithmetic_spoken(instruction, values) {
 }
 
 // The instructions of `cycle` written out: [first, second], each { code,
-// values, result } (`result` null until printed, and said to be reduced
-// when the arithmetic wrapped around), or null while its values are not
-// all known.
+// values, result, note } (`result` null until printed; `note`, after it,
+// says that the arithmetic wrapped around, or is ''), or null while its
+// values are not all known.
 export function instruction_lines(cycle) {
   return instruction_values(cycle).map((values, i) => (values === null ? null : {
     code: i === 0 ? code.first : code.second,
     values: `= ${values_text(i, values)}`,
-    result: values.result === null ? null
-      : `= ${number_text(values.result)}${reduced_note(i, values)}`,
+    result: values.result === null ? null : `= ${number_text(values.result)}`,
+    note: values.result === null ? '' : reduced_note(i, values).trim(),
   }));
 }
 
@@ -335,11 +335,6 @@ export function step_told(cycle, index, with_cycle = false) {
          `K vale ${value(cycle.k)}. ${step}`;
 }
 
-// The caption of the cells at step `index` of `count`.
-export function cells_caption(index, count) {
-  return `Le celle al ${position_text(index, count).replace('Passo', 'passo')}`;
-}
-
 export function cycle_title(cycle) {
   const value = (v) => (v === null ? '?' : number_text(v));
   return `Ciclo ${cycle.number}: B = ${value(cycle.b)}, K = ${value(cycle.k)}` +
@@ -385,8 +380,23 @@ export function expression_parts(cycle, index) {
 export function count_label(count, last_finished) {
   if (count === 0)
     return '';
-  const cycles = count === 1 ? '1 ciclo' : `${count_text(count)} cicli`;
+  if (count === 1)
+    return last_finished === 1 ? ' (1 ciclo)' : ' (1 ciclo, in corso)';
+  const cycles = `${count_text(count)} cicli`;
   return last_finished === count ? ` (${cycles})` : ` (${cycles}, l’ultimo in corso)`;
+}
+
+// A step's mark among the marks of its cycle: the reply's question, a
+// cross for a refusal, = for B set, c for a call, the instruction's number
+// for its result.
+export function mark_text(step) {
+  switch (step.kind) {
+  case 'refused': return '✗';
+  case 'reply': return ['B', 'K', 'C'][step.question];
+  case 'set': return '=';
+  case 'call': return 'c';
+  default: return `${step.instruction + 1}`;
+  }
 }
 
 // The note under the table: which cycles it keeps, when earlier ones were
@@ -406,6 +416,11 @@ export function table_note(kept, left_out, page) {
   return parts.join(' ');
 }
 
+// The note under the table of cycles when it marks a result that wrapped
+// around.
+export const wrapped_note = '* Il valore esatto non sta in un intero a 32 bit: il programma ' +
+                            'stampa quello ridotto a 32 bit.';
+
 // Said of the refusals of a cycle that were not kept.
 export function left_out_note(left_out) {
   return left_out === 1 ? 'Un’altra risposta rifiutata non è mostrata.'
@@ -415,3 +430,30 @@ export function left_out_note(left_out) {
 // Said, in one line, when the view stops on an error of the page.
 export const stopped_note =
   'Passo per passo si è fermato per un errore della pagina; il dialogo continua.';
+
+// The picture of memory at a step (step_picture.mjs) in words, its name
+// for a screen reader: each cell with its address and its value, and the
+// value the step replaced; whether c runs, and if so what its parameter
+// holds and what c read and wrote there.
+export function picture_label({ cells, call, refusal }) {
+  const cell_said = (cell) => {
+    const where = cell.address === null ? '' : `, all’indirizzo ${address_text(cell.address)}`;
+    if (cell.value === null)
+      return `${cell.name}${where}, non ancora scritto in questo ciclo`;
+    return `${cell.name}${where}, vale ${spoken(cell.value)}` +
+           (cell.wrapped ? `, ${reduced}` : '') +
+           (cell.was === null ? '' : `; prima valeva ${spoken(cell.was)}`);
+  };
+  const said = [`Variabili globali: ${cells.map(cell_said).join('; ')}.`];
+  if (call === null) {
+    said.push('c non è in esecuzione.');
+  } else {
+    const target = cells[call.target]?.name;
+    said.push(`c è in esecuzione: il suo parametro x vale ${address_text(call.holds)}` +
+              (target === undefined ? '' : `, l’indirizzo di ${target}`) +
+              `; c vi legge ${spoken(call.read)} e vi scrive ${spoken(call.wrote)}.`);
+  }
+  if (refusal !== null)
+    said.push('Risposta rifiutata: nessuna cella cambia.');
+  return said.join(' ');
+}

@@ -1,12 +1,16 @@
 // The step view, "Passo per passo": which cycle of the run it shows, and
 // when it draws. It shows the last finished cycle, or the first cycle as
-// far as it has gone, unless the reader opened another from the table; the
-// count after its summary says how many cycles there are and whether the
-// last is under way. It writes to the page only at a frame, and only while
-// it is open; the cycle (cycle_view.mjs) and the table (cycles_table.mjs)
-// are parts of their own. Opening it leaves its summary where it was on
-// the screen. Should any of it fail, the dialogue goes on without it, and
-// the view says so in one line.
+// far as it has gone, until the reader moves to a step or opens a cycle
+// from the table: from then on it keeps the cycle the reader is at, and
+// new cycles only change the count and the table. The count after its
+// summary says how many cycles there are and whether the last is under
+// way. It writes to the page only at a frame, and only while it is open;
+// the cycle (cycle_view.mjs) and the table (cycles_table.mjs) are parts of
+// their own. Opening it leaves its summary where it was on the screen, or
+// puts it at the top of the window if the first step and the control to
+// go on would be out of it. A new run starts it empty. Should any of it
+// fail, the dialogue goes on without it, and the view says so in one line,
+// until the next run.
 
 import { cycle_view } from './cycle_view.mjs';
 import { cycles_table } from './cycles_table.mjs';
@@ -19,6 +23,7 @@ const count_interval_ms = 250;
 export class steps_view {
   #count_label;
   #counted_at;
+  #cycle_elements;
   #details;
   #drawn_changes;
   #empty;
@@ -40,7 +45,8 @@ export class steps_view {
     this.#count_label = count;
     this.#empty = empty;
     this.#stopped_line = stopped;
-    this.cycle = new cycle_view(cycle, tell);
+    this.cycle = new cycle_view(cycle, { tell, moved: () => { this.#pinned = true; } });
+    this.#cycle_elements = cycle;
     this.table = new cycles_table(table, (number) => this.#open_cycle(number));
     this.recorder = null; // of the run shown
     this.shown = null; // the cycle shown, as it was read
@@ -67,11 +73,6 @@ export class steps_view {
       this.#drawn_changes = -1;
       this.frame.request();
     });
-    details.addEventListener('keydown', (event) => {
-      if (!this.#stopped && details.open && !event.target.closest('input') &&
-          this.#guard(() => this.cycle.key(event)))
-        event.preventDefault();
-    });
   }
 
   // Runs `work`, and gives what it returns; if it throws, the view stops
@@ -96,15 +97,21 @@ export class steps_view {
     console.error(error);
   }
 
-  // A new run: its cycles replace those shown.
+  // A new run: its cycles replace those shown, from none.
   start(recorder) {
     this.recorder = recorder;
     this.shown = null;
     this.#pinned = false;
     this.#drawn_changes = -1;
-    if (this.#stopped)
-      return;
-    this.#guard(() => this.table.clear());
+    this.#stopped = false;
+    this.#stopped_line.hidden = true;
+    this.#stopped_line.textContent = '';
+    this.#guard(() => {
+      this.cycle.clear();
+      this.table.clear();
+      this.#empty.hidden = false;
+      this.#count_label.textContent = '';
+    });
     this.frame.request();
   }
 
@@ -138,12 +145,17 @@ export class steps_view {
           this.#drawn_changes === this.recorder.changes)
         return;
       this.#drawn_changes = this.recorder.changes;
-      if (!this.#pinned)
+      if (this.#pinned)
+        this.#show_again();
+      else
         this.#show_latest();
       const kept = this.recorder.kept();
-      this.table.draw(this.finished_cycles(), Math.max(0, (kept[0]?.number ?? 1) - 1));
-      if (this.#opening)
+      this.table.draw(kept.filter((cycle) => cycle.finished),
+                      Math.max(0, (kept[0]?.number ?? 1) - 1));
+      if (this.#opening) {
         this.cycle.tell(true);
+        this.#keep_first_step_in_view();
+      }
     });
     if (this.#opening) {
       this.#opening = false;
@@ -168,18 +180,49 @@ export class steps_view {
     this.shown = latest;
   }
 
-  // Opens cycle `number`, chosen by the reader in the table.
+  // The cycle the reader keeps, if it has changed since it was shown (the
+  // cycle under way), at the same step. A cycle no longer kept stays as
+  // it was last shown.
+  #show_again() {
+    const again = this.shown === null ? null : this.recorder.cycle(this.shown.number);
+    if (again === null || again.updates === this.shown.updates)
+      return;
+    this.cycle.show(again, this.cycle.step);
+    this.shown = again;
+  }
+
+  // As the view opens, its summary stays where it was, unless the step's
+  // sentence or the control to go on would then be out of the window: the
+  // summary goes to the top of it.
+  #keep_first_step_in_view() {
+    const held = this.follower.held;
+    if (held === null || this.cycle.cycle === null)
+      return;
+    const { now, controls } = this.#cycle_elements;
+    const top = held.element.getBoundingClientRect().top;
+    const bottom = Math.max(now.getBoundingClientRect().bottom,
+                            controls.next.getBoundingClientRect().bottom);
+    if (held.top + (bottom - top) > innerHeight)
+      this.follower.hold(held.element, 0);
+  }
+
+  // Opens cycle `number`, chosen by the reader in the table, with its
+  // title and controls in the window.
   #open_cycle(number) {
     this.#guard(() => {
       const cycle = this.recorder?.cycle(number) ?? null;
       if (cycle === null)
         return;
-      this.#pinned = number !== this.recorder.last_finished();
+      this.#pinned = true;
       this.shown = cycle;
       this.#empty.hidden = true;
       this.cycle.show(cycle, 0);
       this.cycle.tell(true);
-      this.cycle.elements.controls.next.focus();
+      this.cycle.focus_controls();
+      const { title, controls } = this.#cycle_elements;
+      if (title.getBoundingClientRect().top < 0 ||
+          controls.group.getBoundingClientRect().bottom > innerHeight)
+        title.scrollIntoView({ block: 'start' });
     });
   }
 }

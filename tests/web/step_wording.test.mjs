@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
-import { address_note, cells_caption, count_label, count_text, cycle_title, expression_parts,
+import { address_note, count_label, count_text, cycle_title, expression_parts,
          instruction_lines, left_out_note, number_text, position_text, refusal_note, step_speech,
          step_text, step_told, stopped_note, table_note, what_if_lines }
   from '../../src/web/step_wording.mjs';
@@ -117,8 +117,8 @@ describe('the steps in words', () => {
     assert.equal(step_told(under_way, 0, true), 'Ciclo 1, in corso: B vale meno 3, K vale non ' +
                  'ancora letto. Passo 1 di 1, l’ultimo del ciclo: letta la risposta per B: ' +
                  'number1 vale meno 3.');
-    assert.deepEqual([cells_caption(0, 10), cells_caption(9, 10)],
-                     ['Le celle al passo 1 di 10', 'Le celle al passo 10 di 10, l’ultimo del ciclo']);
+    assert.deepEqual([position_text(0, 10), position_text(9, 10)],
+                     ['Passo 1 di 10', 'Passo 10 di 10, l’ultimo del ciclo']);
     assert.equal(address_note(0xd58), '0xd58 è l’indirizzo di B nella memoria del programma: ' +
                  'lo stesso in ogni ciclo.');
     assert.deepEqual([1, 2, 1000].map(left_out_note), [

@@ -79,11 +79,13 @@ class puppeteer_browser {
 
   // Opens `url` in a new tab of `width` x `height`, and resolves once it
   // has loaded, or at DOMContentLoaded (`until`). In Chromium, the processor
-  // may be made `cpu_slowdown` times slower, as a slow laptop's.
-  async open(url, { width = 1024, height = 768, until = 'load', cpu_slowdown = 1 } = {}) {
+  // may be made `cpu_slowdown` times slower, as a slow laptop's. With
+  // `touch`, the screen takes touches (tap_at()).
+  async open(url, { width = 1024, height = 768, until = 'load', cpu_slowdown = 1,
+                    touch = false } = {}) {
     const page = await this.context.newPage();
     const handle = new puppeteer_page(this.name, page);
-    await page.setViewport({ width, height });
+    await page.setViewport({ width, height, hasTouch: touch });
     if (this.name === 'chromium')
       await page.emulateMediaFeatures([
         { name: 'prefers-color-scheme', value: this.dark ? 'dark' : 'light' }]);
@@ -144,6 +146,16 @@ class puppeteer_page {
   // Clicks the middle of the element `selector` names, with the mouse.
   click(selector) {
     return this.page.click(selector);
+  }
+
+  // Clicks with the mouse, or taps with a finger, the point `x`, `y` of
+  // the window, whatever is there.
+  click_at(x, y) {
+    return this.page.mouse.click(x, y);
+  }
+
+  tap_at(x, y) {
+    return this.page.touchscreen.tap(x, y);
   }
 
   async ctrl(key) {
@@ -352,6 +364,27 @@ class webkit_page {
 
   ctrl(key) {
     return this.driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
+  }
+
+  // Clicks the point `x`, `y` of the page's window, whatever is there: the
+  // element found there is clicked with the mouse (WebDriver's pointer
+  // moves by the top window's coordinates, and a narrow page is in a
+  // frame). WebKitWebDriver has no touch: a tap is a click.
+  async click_at(x, y) {
+    const found = await this.evaluate((at_x, at_y) => {
+      const element = document.elementFromPoint(at_x, at_y);
+      if (element === null)
+        return false;
+      document.querySelector('[data-clicked-at]')?.removeAttribute('data-clicked-at');
+      element.setAttribute('data-clicked-at', '');
+      return true;
+    }, x, y);
+    if (found)
+      await this.click('[data-clicked-at]');
+  }
+
+  tap_at(x, y) {
+    return this.click_at(x, y);
   }
 
   paste(text) {
