@@ -63,7 +63,8 @@ const step_view = new steps_view({
   cycle: {
     section: element('cycle-view'), title: element('cycle-title'),
     controls: { group: element('step-controls'), first: element('step-first'),
-                back: element('step-back'), next: element('step-next'), last: element('step-last') },
+                back: element('step-back'), next: element('step-next'),
+                last: element('step-last') },
     marks: element('step-marks'), picture: element('picture'), expression: element('expression'),
     now: element('step-now'), list: element('step-list'), left_out: element('steps-left-out'),
     address: element('address-note'), instructions: element('cycle-instructions'),

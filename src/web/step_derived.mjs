@@ -73,10 +73,12 @@ export function what_ifs(cycle) {
 
 // The cells at step `index` of `cycle`, as the program had them: number1,
 // number2 and B, each { name, cell, value } (value null before it is set,
-// cell null while unknown), with `changed` on the one this step wrote and
-// `was`, its value before (null if it had none).
+// cell null while unknown: B's is where it is first set), with `changed`
+// on the one this step wrote (a call writes the cell at the address it was
+// given) and `was`, its value before (null if it had none).
 export function cells_at(cycle, index) {
-  const b_cell = cycle.steps.find((step) => step.kind === 'set' || step.kind === 'call')?.cell;
+  const b_cell = (cycle.steps.find((step) => step.kind === 'set') ??
+                  cycle.steps.find((step) => step.kind === 'call'))?.cell;
   const cells = {
     number1: { name: 'number1', cell: cycle.b_cell, value: null, changed: false, was: null },
     number2: { name: 'number2', cell: cycle.k_cell, value: null, changed: false, was: null },
@@ -88,8 +90,10 @@ export function cells_at(cycle, index) {
       written = cells.number1;
     else if (step.kind === 'reply' && step.question === 1)
       written = cells.number2;
-    else if (step.kind === 'set' || step.kind === 'call')
+    else if (step.kind === 'set')
       written = cells.B;
+    else if (step.kind === 'call') // the cell at the address the call was given, if one is
+      written = Object.values(cells).find((cell) => cell.cell === step.cell) ?? null;
     if (written === null)
       return;
     if (i === index)

@@ -337,7 +337,8 @@ function read_step(slot, cycle, texts) {
   case 'refused':
     return { kind: 'refused', ...refusal_of(texts[fields.unread]) };
   case 'stored': {
-    const [value_name, cell_name] = [['b', 'b_cell'], ['k', 'k_cell'], ['reply', 'reply_cell']][which];
+    const [value_name, cell_name] =
+      [['b', 'b_cell'], ['k', 'k_cell'], ['reply', 'reply_cell']][which];
     cycle[value_name] = fields.value;
     cycle[cell_name] = fields.cell >>> 0;
     return { kind: 'reply', question: which, cell: fields.cell >>> 0, value: fields.value };

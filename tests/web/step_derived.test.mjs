@@ -54,7 +54,8 @@ describe('what the page derives from a cycle', () => {
                               [[true, false], false], [[true, false], false],
                               [[true, true], true]]);
     assert.deepEqual(instruction_values(recorder.cycle(1)),
-                     [{ r: 6, k: 5, result: 30 }, { r1: 6, k_minus_1: 4, r2: 12, result: null }]);
+                     [{ r: 6, k: 5, result: 30 },
+                      { r1: 6, k: 5, k_minus_1: 4, r2: 12, result: null }]);
   });
 
   it('the cells at each step, with the one written and its value before', () => {

@@ -133,7 +133,8 @@ describe('the steps of a run, as the program reports them', () => {
        ];
        const replies = cases.map(([reply]) => reply);
        const refused = cases.filter(([, asked]) => asked !== null).map(([, asked, text]) =>
-         `refused ${asked} «${text.replace(/… \d+$/, '')}»${text.match(/… \d+$/)?.[0] ?? ''}`);
+         `refused ${asked} «${text.replace(/… \d+$/, '')}»` +
+         `${text.match(/… \d+$/)?.[0] ?? ''}`);
        // A reply at each wait, or all at once; handed over whole, or 5 bytes at a time.
        for (const typing of [replies, replies.join('')]) {
          for (const read_size of [4096, 5]) {
@@ -252,7 +253,8 @@ describe('the cycles built from the steps logged', () => {
     const cycle = recorder.cycle(1);
     const refused = cycle.steps.filter((step) => step.kind === 'refused');
     assert.deepEqual([refused.length, cycle.left_out, cycle.updates], [22, 8, 40]);
-    assert.deepEqual(refused.map((step) => step.text), Array.from({ length: 22 }, (_, i) => `r${i}`));
+    assert.deepEqual(refused.map((step) => step.text),
+                     Array.from({ length: 22 }, (_, i) => `r${i}`));
     assert.deepEqual(cycle.results, [30, 54], 'the rest of the cycle is kept whole');
     // A slot taken over by a later cycle starts afresh.
     log_cycle(program, 1, 4, 1);

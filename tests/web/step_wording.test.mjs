@@ -5,9 +5,10 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
 import { address_note, count_label, count_text, cycle_title, expression_parts,
-         instruction_lines, left_out_note, number_text, position_text, refusal_note, step_speech,
-         step_text, step_told, stopped_note, table_note, what_if_lines }
-  from '../../src/web/step_wording.mjs';
+         instruction_lines, left_out_note, mark_text, number_text, picture_label, position_text,
+         refusal_note, refusals_spoken, results_wrapped, step_speech, step_text, step_told,
+         stopped_note, table_note, what_if_lines } from '../../src/web/step_wording.mjs';
+import { picture_at } from '../../src/web/step_picture.mjs';
 import { cycle_from, cycle_of } from './support/cycles.mjs';
 
 describe('the steps in words', () => {
@@ -130,7 +131,7 @@ describe('the steps in words', () => {
     const first_only = cycle_from([[1, 0], [2, 0x10, 3], [1, 1], [2, 0x14, 5], [4, 0xd58, 3],
                              [5, 0xd58, 3, 6]]);
     assert.deepEqual(instruction_lines(first_only),
-                     [{ code: 'c(&B) * K', values: '= 6 × 5', result: null }, null]);
+                     [{ code: 'c(&B) * K', values: '= 6 × 5', result: null, note: '' }, null]);
     assert.equal(what_if_lines(first_only), null);
   });
 
@@ -197,7 +198,7 @@ describe('the steps in words', () => {
   it('counts cycles, and notes the cycles dropped only when some were, in good Italian', () => {
     assert.deepEqual([[0, 0], [1, 0], [1, 1], [2, 1], [1000, 1000], [12345, 12344]]
       .map(([count, finished]) => count_label(count, finished)),
-    ['', ' (1 ciclo, l’ultimo in corso)', ' (1 ciclo)', ' (2 cicli, l’ultimo in corso)',
+    ['', ' (1 ciclo, in corso)', ' (1 ciclo)', ' (2 cicli, l’ultimo in corso)',
      ' (1.000 cicli)', ' (12.345 cicli, l’ultimo in corso)']);
     const cycles = (first, last) => Array.from({ length: last - first + 1 },
                                                (_, i) => ({ number: first + i }));
@@ -230,5 +231,111 @@ describe('the steps in words', () => {
     for (const [kept, dropped, page, note] of cases)
       assert.equal(table_note(kept, dropped, page), note);
     assert.deepEqual([1, 999, 1000, 1234567].map(count_text), ['1', '999', '1.000', '1.234.567']);
+  });
+
+  it('says, wherever a product, K − 1 or a sum wraps around, its exact value and what it becomes',
+     () => {
+       const cases = [
+         // B, K -> the first result, the second, for the eye; the second, said; what the
+         // instructions written out say after their results
+         [1, 4, '2 × 4 = 8', '2 + 3 × 4 = 14', '2 più 3 per 4 fa 14', ['', '']],
+         [1073741824, 3,
+          '−2147483648 × 3 = −6442450944, che non sta in un intero a 32 bit: diventa −2147483648',
+          '−2147483648 + 2 × 0 = −2147483648', 'meno 2147483648 più 2 per 0 fa meno 2147483648',
+          ['(ridotto a 32 bit)', '']],
+         [2147483647, -2147483648,
+          '−2 × (−2147483648) = 4294967296, che non sta in un intero a 32 bit: diventa 0',
+          'K − 1 = −2147483648 − 1 = −2147483649, che non sta in un intero a 32 bit: diventa ' +
+          '2147483647; 2147483647 × (−4) = −8589934588, che non sta in un intero a 32 bit: ' +
+          'diventa 4; −2 + 4 = 2',
+          'K meno 1, cioè meno 2147483648 meno 1 fa meno 2147483649, che non sta in un intero a ' +
+          '32 bit: diventa 2147483647; 2147483647 per meno 4 fa meno 8589934588, che non sta in ' +
+          'un intero a 32 bit: diventa 4; meno 2 più 4 fa 2',
+          ['(ridotto a 32 bit)', '(con valori intermedi ridotti a 32 bit)']],
+         [0, -2147483648, '0 × (−2147483648) = 0',
+          'K − 1 = −2147483648 − 1 = −2147483649, che non sta in un intero a 32 bit: diventa ' +
+          '2147483647; 2147483647 × 0 = 0; 0 + 0 = 0',
+          'K meno 1, cioè meno 2147483648 meno 1 fa meno 2147483649, che non sta in un intero a ' +
+          '32 bit: diventa 2147483647; 2147483647 per 0 fa 0; 0 più 0 fa 0',
+          ['', '(con valori intermedi ridotti a 32 bit)']],
+         [-5, 2, '−10 × 2 = −20', '−10 + 1 × (−20) = −30', 'meno 10 più 1 per meno 20 fa meno 30',
+          ['', '']],
+       ];
+       for (const [b, k, first, second, said, notes] of cases) {
+         const cycle = cycle_of(b, k);
+         assert.deepEqual([step_text(cycle, 4), step_text(cycle, 8), step_speech(cycle, 8)],
+                          [`Istruzione 1: ${first} (stampato).`,
+                           `Istruzione 2: ${second} (stampato).`,
+                           `Istruzione 2: ${said}, stampato.`], `${b} ${k}`);
+         assert.deepEqual(instruction_lines(cycle).map(({ note }) => note), notes, `${b} ${k}`);
+       }
+       // What the what-ifs give, as the program's arithmetic would.
+       assert.deepEqual(what_if_lines(cycle_of(-2147483648, 2)), [
+         'Se le due chiamate dell’istruzione 2 fossero fatte nell’altro ordine (prima quella a ' +
+         'destra): 0 + 1 × 0 = 0.',
+         'Se c restituisse il doppio senza cambiare B: Istruzione 1 = 0 × 2 = 0; Istruzione 2 = ' +
+         '0 + 1 × 0 = 0.']);
+       // A result is marked as wrapped when a call of its instruction or its arithmetic wrapped.
+       assert.deepEqual([[1, 4], [-2147483648, 2], [1073741824, 1], [0, -2147483648],
+                         [536870912, 1]].map(([b, k]) => results_wrapped(cycle_of(b, k))),
+                        [[false, false], [true, true], [true, true], [false, true],
+                         [false, true]]);
+       // In the expression: the doubling where it happens, the product at its result.
+       const shown = (cycle, i) => expression_parts(cycle, i).map(({ text }) => text).join('');
+       const wrapping = cycle_of(1073741824, 3);
+       assert.deepEqual([3, 4].map((i) => shown(wrapping, i)), [
+         'Istruzione 1: c(&B) → −2147483648 (ridotto a 32 bit) * K',
+         'Istruzione 1: (−2147483648) * K = −2147483648 (ridotto a 32 bit)']);
+       assert.equal(shown(cycle_of(1073741824, 1), 7),
+                    'Istruzione 2: (−2147483648) + (K - 1) * c(&B) → 0 (ridotto a 32 bit)');
+     });
+
+  it('says what the page says of refused replies: cut ones with their length, the last three ' +
+     'of many with how many', () => {
+    const refusal = (text, cut = false, length = text.length) => ({ question: 0, text, cut,
+                                                                    length });
+    assert.equal(refusal_note(refusal('x'.repeat(48), true, 3000)),
+                 `«${'x'.repeat(48)}…» (3.000 caratteri) non è un numero intero: la domanda si ` +
+                 'ripete.');
+    assert.deepEqual(refusals_spoken([refusal('abc'), refusal('-2147483649')], 2), [
+      'Risposta rifiutata: abc non è un numero intero; la domanda si ripete.',
+      'Risposta rifiutata: -2147483649 non è compreso tra meno 2147483648 e 2147483647; la ' +
+      'domanda si ripete.']);
+    assert.deepEqual(refusals_spoken([refusal('a'), refusal('b'), refusal('1'.repeat(48), true,
+                                                                           70)], 1200), [
+      'Il programma ha rifiutato 1.200 risposte; ecco le ultime tre.',
+      'Risposta rifiutata: a non è un numero intero; la domanda si ripete.',
+      'Risposta rifiutata: b non è un numero intero; la domanda si ripete.',
+      `Risposta rifiutata: ${'1'.repeat(48)}, e così via per 70 caratteri, non è compreso tra ` +
+      'meno 2147483648 e 2147483647; la domanda si ripete.']);
+    assert.deepEqual(refusals_spoken([], 0), []);
+    const refused = cycle_from([[1, 0], [3, 4], [1, 2], [3, 0]], 'x\nno\n');
+    assert.deepEqual(refused.steps.map((_, i) => step_speech(refused, i)), [
+      'Risposta rifiutata: x non è un numero intero; la domanda su B si ripete.',
+      'Risposta rifiutata: no non è un numero intero; la domanda su Continuo si ripete.']);
+  });
+
+  it('marks each step by its kind, and names the picture of memory with all it shows', () => {
+    const cycle = cycle_of(-3, 5, 1, { refused: ['abc'] });
+    assert.equal(cycle.steps.map(mark_text).join(''), '✗BK=c1=cc2C');
+    const named = (i) => picture_label(picture_at(cycle, i));
+    assert.deepEqual([0, 3, 4, 8].map(named), [
+      'Variabili globali: number1, all’indirizzo 0x10, non ancora scritto in questo ciclo; ' +
+      'number2, all’indirizzo 0x14, non ancora scritto in questo ciclo; B, all’indirizzo ' +
+      '0xd58, non ancora scritto in questo ciclo. c non è in esecuzione. Risposta rifiutata: ' +
+      'nessuna cella cambia.',
+      'Variabili globali: number1, all’indirizzo 0x10, vale meno 3; number2, all’indirizzo ' +
+      '0x14, vale 5; B, all’indirizzo 0xd58, vale meno 3. c non è in esecuzione.',
+      'Variabili globali: number1, all’indirizzo 0x10, vale meno 3; number2, all’indirizzo ' +
+      '0x14, vale 5; B, all’indirizzo 0xd58, vale meno 6; prima valeva meno 3. c è in ' +
+      'esecuzione: il suo parametro x vale 0xd58, l’indirizzo di B; c vi legge meno 3 e vi ' +
+      'scrive meno 6.',
+      'Variabili globali: number1, all’indirizzo 0x10, vale meno 3; number2, all’indirizzo ' +
+      '0x14, vale 5; B, all’indirizzo 0xd58, vale meno 12; prima valeva meno 6. c è in ' +
+      'esecuzione: il suo parametro x vale 0xd58, l’indirizzo di B; c vi legge meno 6 e vi ' +
+      'scrive meno 12.']);
+    const wrapping = cycle_of(1073741824, 1);
+    assert.match(picture_label(picture_at(wrapping, 3)),
+                 /B, all’indirizzo 0xd58, vale meno 2147483648, ridotto a 32 bit; prima valeva /);
   });
 });

@@ -467,7 +467,8 @@ for (const engine of engine_names) {
         assert.equal(view.cells[2][2], '−2147483648 (era 1073741824)');
         assert.equal(await page.evaluate(() => document.querySelector(
           '#picture .cell:nth-of-type(3) .value-note').textContent), 'ridotto a 32 bit');
-        assert.match(view.picture, /B, all’indirizzo 0x[0-9a-f]+, vale meno 2147483648, ridotto a /);
+        assert.match(view.picture,
+                     /B, all’indirizzo 0x[0-9a-f]+, vale meno 2147483648, ridotto a /);
         assert.equal(view.expression, 'Istruzione 1: c(&B) → −2147483648 (ridotto a 32 bit) * K');
         // The product wraps around too: said in the step, the expression, the
         // instructions, the what-ifs and the table.
@@ -655,9 +656,10 @@ for (const engine of engine_names) {
            await until(page, waits_after, prompts.B, 'the first prompt');
            await page.paste(`${'x'.repeat(3000)}\n`);
            await until(page, (text) => document.getElementById('refusal').textContent === text,
-                       `«${'x'.repeat(48)}…» (3.000 caratteri) non è un numero intero: la domanda ` +
-                       'si ripete.', 'the note of the long reply');
-           const wide = () => document.documentElement.scrollWidth - innerWidth;
+                       `«${'x'.repeat(48)}…» (3.000 caratteri) non è un numero intero: la ` +
+                       'domanda si ripete.', 'the note of the long reply');
+           const wide = () => document.documentElement.scrollWidth -
+                              document.documentElement.clientWidth;
            assert.equal(await page.evaluate(wide), 0, 'the long reply widens the page');
            await until(page, waits_after, prompts.B, 'the prompt again');
            await page.type('2147483647\n');

@@ -357,9 +357,13 @@ class webkit_page {
       .perform();
   }
 
+  // Clicks the element `selector` names, in the window first, as a click
+  // of WebDriver's own would put it.
   async click(selector) {
-    await this.driver.actions().move({ origin: await this.driver.findElement({ css: selector }) })
-      .click().perform();
+    const element = await this.driver.findElement({ css: selector });
+    await this.driver.executeScript('arguments[0].scrollIntoView({ block: "nearest" });',
+                                    element);
+    await this.driver.actions().move({ origin: element }).click().perform();
   }
 
   ctrl(key) {
