@@ -48,19 +48,25 @@ export class announcer {
   #handout_region;
   #handout_timer;
   #live_region;
+  #prediction_region;
   #recent;
+  #score_region;
   #since_read;
   #status_region;
   #steps_region;
 
   // `live_region`: an element with aria-live, visually hidden; `field`: the
-  // reply field; `steps_region`, `handout_region`, `status_region`: the
-  // live regions of the step view, the hand-out controls and the run's
-  // status.
-  constructor({ live_region, field, steps_region, handout_region, status_region }) {
+  // reply field; `steps_region`, `handout_region`, `status_region`,
+  // `prediction_region`, `score_region`: the live regions of the step view,
+  // the hand-out controls, the run's status, the answers to predictions
+  // (visually hidden) and their count (shown).
+  constructor({ live_region, field, steps_region, handout_region, status_region,
+                prediction_region, score_region }) {
     this.#live_region = new passing_region(live_region);
     this.field = field;
     this.#steps_region = new passing_region(steps_region);
+    this.#prediction_region = new passing_region(prediction_region);
+    this.#score_region = score_region;
     this.#handout_region = handout_region;
     this.#status_region = status_region;
     this.#handout_timer = null;
@@ -158,6 +164,16 @@ export class announcer {
     this.#handout_region.textContent = '';
     clearTimeout(this.#handout_timer);
     this.#handout_timer = setTimeout(() => { this.#handout_region.textContent = text; }, 50);
+  }
+
+  // The page's answer to a prediction.
+  tell_prediction(text) {
+    this.#prediction_region.say(text);
+  }
+
+  // The count of right predictions, shown and told as it changes.
+  tell_score(text) {
+    this.#score_region.textContent = text;
   }
 
   // How the run ended, or '' while it goes on.

@@ -8,12 +8,18 @@
 // The keys: ←, →, Home and End move between steps wherever the focus is in
 // the cycle shown (a click on its text puts it there), but in a text field;
 // elsewhere they keep their usual meaning.
+//
+// With the predictions on (prediction_view.mjs), a step that calls c asks,
+// the first time it is reached, what c will read from B, in place of its
+// sentence; the picture and the expression keep the value back until the
+// student answers or asks to see it. Moving on needs no answer.
 
 import { picture_view } from './picture_view.mjs';
-import { picture_at } from './step_picture.mjs';
-import { address_note, cycle_title, expression_parts, instruction_lines, left_out_note,
-         mark_text, position_text, step_speech, step_text, step_told, what_if_lines }
-  from './step_wording.mjs';
+import { judge_read, read_prediction } from './predictions.mjs';
+import { hide_read, picture_at } from './step_picture.mjs';
+import { address_note, call_question_text, call_question_told, code, cycle_title,
+         expression_parts, instruction_lines, left_out_note, mark_text, position_text, reduced,
+         step_speech, step_text, step_told, what_if_lines } from './step_wording.mjs';
 
 // An element `tag` holding `text`, with `class_name` if given.
 function text_element(tag, text, class_name) {
@@ -40,18 +46,25 @@ export class cycle_view {
   #elements;
   #moved;
   #picture;
+  #predictions;
+  #reads;
   #tell_reader;
 
   // `elements`: the view's section, its title, the group of the controls
   // and the four controls (first, back, next, last), the marks of the
   // steps, the box of the picture, the expression, the step's sentence, the
   // list of steps, its note on steps left out, the note on the address,
-  // the instructions' list and the what-ifs' list. `tell(text)` tells a
-  // screen reader; `moved()` is told when the reader moves to a step.
-  constructor(elements, { tell, moved }) {
+  // the instructions' list, the what-ifs' list, and the question of a
+  // call's read (`read`: its paragraph, field, control, note, and the
+  // answer). `tell(text)` tells a screen reader; `moved()` is told when the
+  // reader moves to a step; `predictions` is on() while the predictions
+  // are, and note_read(cycle, call, predicted) takes note of one.
+  constructor(elements, { tell, moved, predictions }) {
     this.#elements = elements;
     this.#tell_reader = tell;
     this.#moved = moved;
+    this.#predictions = predictions;
+    this.#reads = new Map(); // of the calls asked about: by cycle and step, the answer
     this.#picture = new picture_view(elements.picture);
     this.cycle = null;
     this.step = 0;
@@ -81,6 +94,51 @@ export class cycle_view {
       if (this.#key(event))
         event.preventDefault();
     });
+    const { guess, show } = elements.read;
+    show.addEventListener('click', () => this.#answer_read());
+    guess.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter')
+        return;
+      event.preventDefault();
+      this.#answer_read();
+    });
+  }
+
+  // Whether step `index` of the cycle shown asks what c reads: a call, the
+  // predictions on, and not yet answered.
+  #asks(index) {
+    return this.#predictions.on() && this.cycle.steps[index].kind === 'call' &&
+           !this.#reads.has(this.#read_key(index));
+  }
+
+  #read_key(index) {
+    return `${this.cycle.number}:${index}`;
+  }
+
+  // The answer typed to what c reads at the step shown, or, with none, the
+  // step shown as it is: then the sentence, and what the page says of the
+  // answer, in place of the question.
+  #answer_read() {
+    const { guess, error } = this.#elements.read;
+    const step = this.cycle.steps[this.step];
+    let said = '';
+    if (guess.value.trim() !== '') {
+      const read = read_prediction(guess.value);
+      error.textContent = read.error ?? '';
+      if (read.error !== undefined) {
+        guess.setAttribute('aria-invalid', 'true');
+        return;
+      }
+      said = judge_read(this.cycle, step, read.value).text;
+      this.#predictions.note_read(this.cycle, step, read.value);
+    }
+    guess.removeAttribute('aria-invalid');
+    error.textContent = '';
+    this.#reads.set(this.#read_key(this.step), said);
+    this.#draw_step_item(this.step);
+    this.#show_step(this.step);
+    this.#tell_reader(`${said} ${step_told(this.cycle, this.step)}`.trim());
+    this.#elements.controls.next.focus({ preventScroll: true });
   }
 
   // Moves by a key pressed in the cycle shown, if it is a step key and the
@@ -115,6 +173,10 @@ export class cycle_view {
   tell(with_cycle = false) {
     if (this.cycle === null)
       return;
+    if (this.#asks(this.step)) {
+      this.#tell_reader(call_question_told(this.cycle, this.step));
+      return;
+    }
     this.#tell_reader(step_told(this.cycle, this.step, with_cycle));
   }
 
@@ -128,6 +190,7 @@ export class cycle_view {
     const elements = this.#elements;
     this.cycle = null;
     this.step = 0;
+    this.#reads.clear();
     elements.section.hidden = true;
     for (const part of [elements.title, elements.instructions, elements.what_ifs,
                         elements.list, elements.marks, elements.expression, elements.now])
@@ -143,22 +206,37 @@ export class cycle_view {
     elements.section.hidden = false;
     elements.title.textContent = cycle_title(cycle);
     this.#draw_instructions();
-    elements.list.replaceChildren(...cycle.steps.map((_, i) => {
-      const item = document.createElement('li');
-      said_apart(item, step_text(cycle, i), step_speech(cycle, i));
-      return item;
-    }));
-    elements.marks.replaceChildren(...cycle.steps.map((step, i) => {
-      const mark = text_element('li', mark_text(step), `mark ${step.kind}`);
-      mark.title = `${position_text(i, cycle.steps.length)}: ${step_text(cycle, i)}`;
-      return mark;
-    }));
+    elements.list.replaceChildren(...cycle.steps.map(() => document.createElement('li')));
+    elements.marks.replaceChildren(...cycle.steps.map((step) =>
+      text_element('li', mark_text(step), `mark ${step.kind}`)));
+    cycle.steps.forEach((_, i) => this.#draw_step_item(i));
     elements.left_out.hidden = cycle.left_out === 0;
     elements.left_out.textContent = left_out_note(cycle.left_out);
     const b = cycle.calls.flat()[0];
     elements.address.hidden = b === undefined;
     elements.address.textContent = b === undefined ? '' : address_note(b.cell);
     this.#show_step(Math.min(step, cycle.steps.length - 1));
+  }
+
+  // Step `index` in the list and among the marks: what c read kept back
+  // while it is asked.
+  #draw_step_item(index) {
+    const { cycle } = this;
+    const [text, said] = this.#asks(index)
+      ? [call_question_text(cycle, index), call_question_text(cycle, index, true)]
+      : [step_text(cycle, index), step_speech(cycle, index)];
+    said_apart(this.#elements.list.children[index], text, said);
+    this.#elements.marks.children[index].title =
+      `${position_text(index, cycle.steps.length)}: ${text}`;
+  }
+
+  // Asks again what c reads at the calls not answered yet, or no more:
+  // the predictions were turned on or off.
+  predictions_changed() {
+    if (this.cycle === null)
+      return;
+    this.cycle.steps.forEach((_, i) => this.#draw_step_item(i));
+    this.#show_step(this.step);
   }
 
   // The two instructions written out, and the what-ifs.
@@ -200,13 +278,26 @@ export class cycle_view {
     [...elements.marks.children].forEach((mark, i) => {
       mark.classList.toggle('current', i === step);
     });
+    const asks = this.#asks(step);
+    const { read } = elements;
+    elements.now.hidden = asks;
+    read.question.hidden = !asks;
+    if (asks)
+      read.guess.value = '';
+    const answer = this.#reads.get(this.#read_key(step)) ?? '';
+    read.answer.hidden = answer === '';
+    read.answer.textContent = answer;
     elements.now.textContent = step_text(cycle, step);
-    this.#picture.draw(picture_at(cycle, step));
-    const parts = expression_parts(cycle, step);
-    elements.expression.replaceChildren(...(parts ?? []).map(({ text, current, code }) => {
+    const picture = picture_at(cycle, step);
+    this.#picture.draw(asks ? hide_read(picture) : picture);
+    // While c's read is asked, what it returned is kept back, and whether
+    // its doubling wrapped around.
+    const parts = (expression_parts(cycle, step) ?? [])
+      .filter(({ text }) => !asks || text !== ` (${reduced})`);
+    elements.expression.replaceChildren(...parts.map(({ text, current, code: is_code }) => {
       if (current)
-        return text_element('mark', text);
-      return code ? text_element('code', text) : text;
+        return text_element('mark', asks ? `${code.call} → ?` : text);
+      return is_code ? text_element('code', text) : text;
     }));
     // Not `disabled`: a control that has the focus would lose it.
     const at_end = step === cycle.steps.length - 1;

@@ -40,20 +40,23 @@ export class handout {
   // transcript as text (see transcript_text.mjs), replies() the replies of
   // the run shown (see replies.mjs), cycles() the cycles of the run shown
   // whose results are both printed, oldest first (see step_recording.mjs);
-  // and tell(message), which says what they did.
-  constructor({ copy_link, copy, save, save_workbook }, { text, replies, cycles, tell }) {
+  // predict() whether the predictions are on, which the link keeps; and
+  // tell(message), which says what they did.
+  constructor({ copy_link, copy, save, save_workbook },
+              { text, replies, cycles, predict, tell }) {
     this.tell = tell;
     copy.addEventListener('click', () => this.copy(text()));
     save.addEventListener('click', () => this.save(text()));
     save_workbook.addEventListener('click', () => this.save_workbook(cycles()));
-    copy_link.addEventListener('click', () => this.copy_link(replies()));
+    copy_link.addEventListener('click', () => this.copy_link(replies(), predict()));
   }
 
-  // Copies the link that plays `replies` (see replies.mjs). Where the
-  // clipboard cannot be written, the link goes in the address bar instead.
-  async copy_link({ text, beyond_link }) {
+  // Copies the link that plays `replies` (see replies.mjs), and turns the
+  // predictions on with `predict`. Where the clipboard cannot be written,
+  // the link goes in the address bar instead.
+  async copy_link({ text, beyond_link }, predict) {
     const { link, error } = beyond_link ? { error: link_messages.too_long_to_make }
-                                        : make_input_link(location.href, text);
+                                        : make_input_link(location.href, text, predict);
     if (error !== undefined) {
       this.tell(error);
     } else if (await to_clipboard(link)) {

@@ -7,9 +7,10 @@
 import { announcer } from './announcer.mjs';
 import { controls } from './controls.mjs';
 import { output_follower } from './follow.mjs';
+import { prediction_view } from './prediction_view.mjs';
 import { frame_work } from './frames.mjs';
 import { handout } from './handout.mjs';
-import { read_input_link } from './input_link.mjs';
+import { read_link } from './input_link.mjs';
 import { keep_above_keyboard } from './keyboard.mjs';
 import { run_lifecycle } from './run_lifecycle.mjs';
 import { steps_view } from './steps_view.mjs';
@@ -48,6 +49,7 @@ const follower = new output_follower(element('transcript'));
 const speech = new announcer({
   live_region: element('announcer'), field, steps_region: element('step-told'),
   handout_region: element('handout-note'), status_region: status,
+  prediction_region: element('prediction-told'), score_region: element('predict-score'),
 });
 
 const frame = new frame_work(() => {
@@ -69,17 +71,37 @@ const step_view = new steps_view({
     now: element('step-now'), list: element('step-list'), left_out: element('steps-left-out'),
     address: element('address-note'), instructions: element('cycle-instructions'),
     what_ifs: element('what-ifs'),
+    read: { question: element('read-question'), guess: element('read-guess'),
+            show: element('read-show'), error: element('read-error'),
+            answer: element('read-answer') },
   },
   table: { box: element('cycles-box'), body: element('cycles').tBodies[0],
            pages: element('cycles-pages'), earlier: element('cycles-earlier'),
            later: element('cycles-later'), note: element('cycles-note'),
            scrolls: element('cycles-scrolls'), wrapped: element('cycles-wrapped') },
-}, { frame, follower, tell: (text) => speech.tell_step(text) });
+}, { frame, follower, tell: (text) => speech.tell_step(text),
+     predictions: { on: () => predictions.on,
+                    note_read: (...read) => predictions.note_read(...read) } });
+
+// The questions of each cycle's results, before they show (see
+// prediction_view.mjs).
+const predictions = new prediction_view({
+  mode: element('predict'), form: element('terminal'), fieldset: element('prediction'),
+  first: element('predict-first'), second: element('predict-second'),
+  first_error: element('predict-first-error'), second_error: element('predict-second-error'),
+  check: element('predict-check'), skip: element('predict-skip'),
+  answer: element('prediction-answer'), record_box: element('predictions'),
+  record_text: element('predictions-record'),
+}, {
+  tell: (text) => speech.tell_prediction(text), tell_score: (text) => speech.tell_score(text),
+  see_step: (cycle, step) => step_view.open_at(cycle, step),
+  toggled: () => step_view.predictions_changed(),
+});
 
 // The page's side of the runs (see run_lifecycle.mjs).
 const refusal = element('refusal');
 const lifecycle = new run_lifecycle({
-  program: module_promise, transcript, announcer: speech, step_view, frame, follower,
+  program: module_promise, transcript, announcer: speech, step_view, predictions, frame, follower,
   page: {
     // The controls of a run going on, or of one ended.
     show_controls(running) {
@@ -124,23 +146,27 @@ keep_above_keyboard(document.querySelector('.bar'));
 new handout({
   copy_link: element('copy-link'), copy: element('copy'), save: element('save'),
   save_workbook: element('save-workbook'),
-}, { text: () => transcript.text(status.textContent), replies: () => lifecycle.shown_replies,
+}, { text: () => transcript.text(status.textContent) + predictions.text(),
+     replies: () => lifecycle.shown_replies, predict: () => predictions.on,
      cycles: () => step_view.finished_cycles(), tell: (message) => speech.tell_handout(message) });
 
 // A link that plays an example (see input_link.mjs): its replies are typed
-// in the first run. A link opened in the tab that shows the page, which only
-// changes its fragment, plays in a run of its own.
-function read_link() {
-  const link = read_input_link(location.hash);
-  if (link?.error !== undefined) {
+// in the first run, and it may turn the predictions on. A link opened in
+// the tab that shows the page, which only changes its fragment, plays in a
+// run of its own.
+function follow_link() {
+  const link = read_link(location.hash);
+  if (link.predict)
+    predictions.turn_on();
+  if (link.error !== undefined) {
     speech.tell_handout(link.error);
     return null;
   }
-  return link?.lines ?? null;
+  return link.lines;
 }
-lifecycle.play_next(read_link());
+lifecycle.play_next(follow_link());
 addEventListener('hashchange', () => {
-  const lines = read_link();
+  const lines = follow_link();
   if (lines !== null)
     lifecycle.play_now(lines);
 });

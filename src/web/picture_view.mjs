@@ -126,12 +126,14 @@ export class picture_view {
   #draw_cell(row, cell) {
     row.name.textContent = cell.name;
     row.address.textContent = cell.address === null ? '' : address_text(cell.address);
-    row.value.textContent = cell.value === null ? '–' : number_text(cell.value);
+    row.value.textContent = cell.hidden ? '?' : cell.value === null ? '–' : number_text(cell.value);
     row.row.classList.toggle('changed', cell.changed);
     row.row.classList.toggle('read', cell.read);
-    row.row.classList.toggle('unset', cell.value === null);
+    row.row.classList.toggle('unset', cell.value === null && !cell.hidden);
+    row.row.classList.toggle('asked', cell.hidden === true);
     row.was.textContent = cell.was === null ? '' : number_text(cell.was);
     row.was_note.textContent = cell.read && cell.was !== null ? 'letto da c' : '';
-    row.under.textContent = cell.wrapped ? 'ridotto a 32 bit' : cell.read ? 'scritto da c' : '';
+    row.under.textContent = cell.wrapped ? 'ridotto a 32 bit'
+      : cell.read && !cell.hidden ? 'scritto da c' : '';
   }
 }

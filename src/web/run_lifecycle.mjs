@@ -8,6 +8,7 @@
 import { page_console } from './page_console.mjs';
 import { replies } from './replies.mjs';
 import { run_to_end } from './run_outcome.mjs';
+import { questions } from './step_log.mjs';
 import { step_recorder } from './step_recording.mjs';
 import { refusal_note, refusals_spoken } from './step_wording.mjs';
 
@@ -23,6 +24,8 @@ export class run_lifecycle {
   //   transcript        keep_as_earlier_run(status), show(text)
   //   announcer         what a screen reader is told (announcer.mjs)
   //   step_view         the step view: start(recorder), stop(error)
+  //   predictions       the questions of a cycle's results (prediction_view.mjs): on,
+  //                     asking, ask(cycle, done), skip(), start_run(), replied()
   //   frame             request(), run_now(): the page's frame work
   //   follower          ask(), after_frame(): following the output
   //   page              show_controls(running), clear_reply(), show_refusal(note) (null
@@ -45,10 +48,12 @@ export class run_lifecycle {
   // end of its input, and the next plays the link; with none, it starts.
   play_now(lines) {
     this.#link = lines;
-    if (this.run === null)
+    if (this.run === null) {
       this.start();
-    else
-      this.run.console.input.end();
+      return;
+    }
+    this.predictions.skip(); // what is held back is shown first
+    this.run.console.input.end();
   }
 
   // Whether the program waits for input, or no run goes on.
@@ -73,11 +78,12 @@ export class run_lifecycle {
       return;
     run.told = true;
     this.announcer.name_field();
-    // At the first wait the focus moves to the field, which reads the
-    // prompt, unless the reader has put it somewhere (keys typed before
-    // went to the field already).
-    const focus = run.first_wait && this.page.focus_nowhere();
+    // At the first wait, and after the questions of a cycle's results, the
+    // focus moves to the field, which reads the prompt, unless the reader
+    // has put it somewhere (keys typed before went to the field already).
+    const focus = (run.first_wait || run.refocus) && this.page.focus_nowhere();
     run.first_wait = false;
+    run.refocus = false;
     if (focus)
       this.page.focus_field();
     const refused = recorder.refusals - run.refusals_told;
@@ -107,8 +113,12 @@ export class run_lifecycle {
     page.show_refusal(null);
     // A reply the program refused is said next to the reply field, until
     // the next reply is given, and told with the next prompt (at_frame()).
+    // `held`: what the program printed since a reply to K, while it may yet
+    // be held back for the questions of the cycle's results (null when not).
     const run = { console: null, recorder: new step_recorder({ keep: cycles_kept }), told: false,
-                  first_wait: true, replies: null, refusals_shown: 0, refusals_told: 0 };
+                  first_wait: true, refocus: false, replies: null, refusals_shown: 0,
+                  refusals_told: 0, held: null };
+    this.predictions.start_run();
     run.console = new page_console(this.events(run), this.#options);
     run.replies = new replies((reply) => this.give(run, reply)); // only while `run` goes on
     for (const line of this.#link ?? [])
@@ -123,6 +133,7 @@ export class run_lifecycle {
                                                           (error) => this.step_view.stop(error)) };
     const { status, detail } = await run_to_end(this.program, run.console, imports);
     run.console.read_steps(); // those logged since the program last read or waited
+    this.#show_held(run);
     if (detail !== '')
       transcript.show(`\n${detail}\n`);
     // The last output, before the status that follows it; the step view,
@@ -148,15 +159,26 @@ export class run_lifecycle {
   events(run) {
     return {
       output: (text) => {
+        if (run.held !== null) {
+          run.held += text;
+          return;
+        }
         this.announcer.heard(text);
         this.transcript.show(text);
         this.frame.request();
       },
       waiting: () => {
-        if (run.replies.program_waits())
-          return; // a reply held goes at once
-        run.told = false;
-        this.frame.request();
+        if (run.held !== null && this.#may_ask(run)) {
+          const { recorder } = run;
+          this.predictions.ask(recorder.cycle(recorder.count), () => {
+            this.#show_held(run);
+            run.refocus = true;
+            this.#waits(run);
+          });
+          return;
+        }
+        this.#show_held(run);
+        this.#waits(run);
       },
       took_input: () => {
         this.announcer.took_input();
@@ -164,9 +186,40 @@ export class run_lifecycle {
     };
   }
 
+  // The program of `run` waits: a reply held goes at once; else the page
+  // tells it waits.
+  #waits(run) {
+    if (run.replies.program_waits())
+      return;
+    run.told = false;
+    this.frame.request();
+  }
+
+  // Whether the program of `run`, which waits after a reply to K, has
+  // printed a cycle's results and asks whether to go on, with no reply
+  // waiting for it: then the student is asked what it printed before it
+  // is shown (prediction_view.mjs). Replies typed ahead are never held up.
+  #may_ask(run) {
+    const { recorder } = run;
+    return this.predictions.on && run.replies.holding === 0 &&
+           recorder.asked === questions.go_on && recorder.cycle(recorder.count)?.finished === true;
+  }
+
+  // Shows what the program printed while it was held back, if anything.
+  #show_held(run) {
+    const text = run.held;
+    run.held = null;
+    if (text === null || text === '')
+      return;
+    this.announcer.heard(text);
+    this.transcript.show(text);
+    this.frame.request();
+  }
+
   // Gives the program of `run` a reply (see replies.mjs): a line is echoed
   // where it is typed, then read; the transcript shows its end again, as a
-  // terminal does on input.
+  // terminal does on input. With the questions of the results on, what the
+  // program prints after a reply to K is held back until it waits.
   give(run, { text, end }) {
     this.follower.ask();
     if (end) {
@@ -175,9 +228,12 @@ export class run_lifecycle {
     }
     this.announcer.typed();
     this.page.show_refusal(null);
+    this.predictions.replied();
     run.refusals_shown = run.recorder.refusals;
     this.transcript.show(text);
     this.frame.request();
+    if (this.predictions.on && run.recorder.asked === questions.K)
+      run.held = '';
     run.console.input.push(text);
   }
 }

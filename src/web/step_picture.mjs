@@ -35,3 +35,15 @@ export function picture_at(cycle, index) {
     : { text: step.text, cut: step.cut, length: step.length };
   return { cells, call, refusal };
 }
+
+// `picture` at a call whose read the student is asked to predict: the cell
+// c reads, `hidden`, shows neither its value nor the value it had, and the
+// call neither what it read nor what it wrote (null).
+export function hide_read(picture) {
+  return {
+    ...picture,
+    cells: picture.cells.map((cell) => (!cell.read ? cell
+      : { ...cell, value: null, was: null, wrapped: false, hidden: true })),
+    call: picture.call === null ? null : { ...picture.call, read: null, wrote: null },
+  };
+}

@@ -139,6 +139,11 @@ export class step_recorder {
     return this.#at(this.#last_finished) < 0 ? 0 : this.#last_finished;
   }
 
+  // The question the program asks, or asked last (see step_log.mjs).
+  get asked() {
+    return this.#asked;
+  }
+
   // Replies refused in the run.
   get refusals() {
     return this.#refusals;

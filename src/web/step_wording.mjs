@@ -236,6 +236,23 @@ function left_by_earlier(cycle, step) {
   return `, il valore lasciato dalla ${ordinals[step.call - 1] ?? 'precedente'} chiamata`;
 }
 
+// Of the call of c at step `index` of `cycle`, whose read the student is
+// asked to predict, without what it read or wrote: the step for the eye,
+// or, `spoken`, for the ear; and what a screen reader is told as the step
+// is reached.
+export function call_question_text(cycle, index, spoken = false) {
+  const step = cycle.steps[index];
+  const call = call_name(cycle, step, spoken ? 'c con l’indirizzo di B' : code.call);
+  return `Istruzione ${step.instruction + 1}, ${call}: che valore legge da B` +
+         `${spoken ? '' : ` (${address_text(step.cell)})`}?`;
+}
+
+export function call_question_told(cycle, index) {
+  const question = call_question_text(cycle, index, true);
+  return `${position_text(index, cycle.steps.length)}: ${question[0].toLowerCase()}` +
+         `${question.slice(1)}`;
+}
+
 // Step `index` of `cycle` in a sentence, for the eye.
 export function step_text(cycle, index) {
   const step = cycle.steps[index];
@@ -438,6 +455,8 @@ export const stopped_note =
 export function picture_label({ cells, call, refusal }) {
   const cell_said = (cell) => {
     const where = cell.address === null ? '' : `, all’indirizzo ${address_text(cell.address)}`;
+    if (cell.hidden)
+      return `${cell.name}${where}, il cui valore è da prevedere`;
     if (cell.value === null)
       return `${cell.name}${where}, non ancora scritto in questo ciclo`;
     return `${cell.name}${where}, vale ${spoken(cell.value)}` +
@@ -451,7 +470,8 @@ export function picture_label({ cells, call, refusal }) {
     const target = cells[call.target]?.name;
     said.push(`c è in esecuzione: il suo parametro x vale ${address_text(call.holds)}` +
               (target === undefined ? '' : `, l’indirizzo di ${target}`) +
-              `; c vi legge ${spoken(call.read)} e vi scrive ${spoken(call.wrote)}.`);
+              (call.read === null ? '.'
+                : `; c vi legge ${spoken(call.read)} e vi scrive ${spoken(call.wrote)}.`));
   }
   if (refusal !== null)
     said.push('Risposta rifiutata: nessuna cella cambia.');

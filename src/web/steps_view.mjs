@@ -38,14 +38,17 @@ export class steps_view {
   // page's frame work (frames.mjs), asked for when the view has something
   // to draw. `follower`: the page's output follower (follow.mjs), told to
   // keep the summary in place as the view opens. `tell(text)` tells a
-  // screen reader.
-  constructor({ details, count, empty, stopped, cycle, table }, { frame, follower, tell }) {
+  // screen reader. `predictions`: whether they are on(), and note_read() of
+  // a call's (see cycle_view.mjs).
+  constructor({ details, count, empty, stopped, cycle, table },
+              { frame, follower, tell, predictions }) {
     Object.assign(this, { frame, follower });
     this.#details = details;
     this.#count_label = count;
     this.#empty = empty;
     this.#stopped_line = stopped;
-    this.cycle = new cycle_view(cycle, { tell, moved: () => { this.#pinned = true; } });
+    this.cycle = new cycle_view(cycle, { tell, predictions,
+                                         moved: () => { this.#pinned = true; } });
     this.#cycle_elements = cycle;
     this.table = new cycles_table(table, (number) => this.#open_cycle(number));
     this.recorder = null; // of the run shown
@@ -206,9 +209,29 @@ export class steps_view {
       this.follower.hold(held.element, 0);
   }
 
+  // The predictions were turned on or off: a call not yet answered asks
+  // what c reads, or no longer does.
+  predictions_changed() {
+    this.#guard(() => this.cycle.predictions_changed());
+  }
+
+  // Opens cycle `number` at step `step`, as an answer to a prediction asks:
+  // the view opens, if it was not open, with the cycle's title and
+  // controls in the window.
+  open_at(number, step) {
+    this.#details.open = true;
+    this.#open_cycle(number, step);
+    // The output is no longer followed: the cycle stays where it was put.
+    const { title } = this.#cycle_elements;
+    title.scrollIntoView({ block: 'start' });
+    this.follower.hold(title, title.getBoundingClientRect().top);
+    this.holding = true;
+    this.frame.request();
+  }
+
   // Opens cycle `number`, chosen by the reader in the table, with its
-  // title and controls in the window.
-  #open_cycle(number) {
+  // title and controls in the window; at step `step`.
+  #open_cycle(number, step = 0) {
     this.#guard(() => {
       const cycle = this.recorder?.cycle(number) ?? null;
       if (cycle === null)
@@ -216,7 +239,7 @@ export class steps_view {
       this.#pinned = true;
       this.shown = cycle;
       this.#empty.hidden = true;
-      this.cycle.show(cycle, 0);
+      this.cycle.show(cycle, step);
       this.cycle.tell(true);
       this.cycle.focus_controls();
       const { title, controls } = this.#cycle_elements;

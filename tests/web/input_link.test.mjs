@@ -2,10 +2,18 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
-import { link_bytes, link_messages, make_input_link, read_input_link }
+import { link_bytes, link_messages, make_input_link, read_link }
   from '../../src/web/input_link.mjs';
 
-describe('read_input_link', () => {
+// What read_link() finds of the replies of `hash`, with no predictions
+// asked for: null for none, { lines } or { error }.
+function read_input_link(hash) {
+  const { predict, ...replies } = read_link(hash);
+  assert.equal(predict, false, hash);
+  return replies.lines === null ? null : replies;
+}
+
+describe('read_link', () => {
   it('reads the replies of #input=, a line at a time, each with its line end', () => {
     const cases = [
       // fragment -> lines, or null
@@ -47,6 +55,35 @@ describe('read_input_link', () => {
     assert.deepEqual(read_input_link(`#input=${accented}%C3%A9`), too_long);
     assert.deepEqual(read_input_link(`#input=${'%'.repeat(3 * link_bytes + 1)}`), too_long,
                      'beyond any text of 64 KiB, not decoded');
+  });
+});
+
+describe('read_link with the predictions', () => {
+  it('turns them on with #prevedi=1, alone or before the replies, and no other way', () => {
+    const cases = [
+      // fragment -> predictions on, lines (null: none)
+      ['#prevedi=1', true, null],
+      ['#prevedi=1&input=1%0A4', true, ['1\n', '4\n']],
+      ['#prevedi=1&input=', true, null],
+      ['#prevedi=1&', true, null],
+      ['#prevedi=0&input=3', false, null],
+      ['#prevedi=10', false, null],
+      ['#prevedi=1x&input=3', false, null],
+      ['#input=3&prevedi=1', false, ['3&prevedi=1\n']], // the replies take the rest
+      ['#input=3%26x', false, ['3&x\n']],
+    ];
+    for (const [hash, predict, lines] of cases)
+      assert.deepEqual(read_link(hash), { predict, lines }, hash);
+    assert.deepEqual(read_link('#prevedi=1&input=%'), { predict: true,
+                                                        error: link_messages.malformed });
+  });
+
+  it('keeps them in the link it makes, before the replies', () => {
+    const { link } = make_input_link('file:///r.html#prevedi=1', '1\n4\n', true);
+    assert.equal(link, 'file:///r.html#prevedi=1&input=1%0A4');
+    assert.deepEqual(read_link(new URL(link).hash), { predict: true, lines: ['1\n', '4\n'] });
+    assert.equal(make_input_link('file:///r.html#prevedi=1', '3&x', false).link,
+                 'file:///r.html#input=3%26x');
   });
 });
 

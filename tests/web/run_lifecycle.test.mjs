@@ -13,8 +13,9 @@ import { prompts } from './support/transcripts.mjs';
 const program = WebAssembly.compile(readFileSync(async_program_file));
 
 // The page's parts, noting what the runs ask of them. `focus_elsewhere`:
-// the reader has put the focus somewhere before the first question.
-function page_parts({ focus_elsewhere = false } = {}) {
+// the reader has put the focus somewhere before the first question;
+// `predict`: the questions of the results are on.
+function page_parts({ focus_elsewhere = false, predict = false } = {}) {
   const noted = [];
   const note = (what) => noted.push(what);
   const parts = {
@@ -45,6 +46,23 @@ function page_parts({ focus_elsewhere = false } = {}) {
     },
     step_view: { start: () => note('steps started'),
                  stop: (error) => note(`steps stopped ${error}`) },
+    // The questions: the cycle asked about, and how to answer them.
+    predictions: {
+      on: predict,
+      asking: false,
+      asked: null,
+      ask(cycle, done) {
+        note(`asked about ${cycle.b} ${cycle.k}: ${cycle.results}`);
+        Object.assign(this, { asking: true, asked: done });
+      },
+      skip() {
+        const done = this.asked;
+        Object.assign(this, { asking: false, asked: null });
+        done?.();
+      },
+      start_run: () => {},
+      replied: () => {},
+    },
     frame: {
       // A frame as soon as asked, as a page does between the program's turns.
       request: () => queueMicrotask(() => parts.lifecycle.at_frame()),
@@ -66,6 +84,16 @@ function page_parts({ focus_elsewhere = false } = {}) {
   };
   parts.lifecycle = new run_lifecycle(parts, { read_size: 4096, slice_ms: Infinity });
   return parts;
+}
+
+// Resolves once `condition()` holds.
+async function until(condition) {
+  const deadline = Date.now() + 10_000;
+  while (!condition()) {
+    if (Date.now() > deadline)
+      assert.fail('still waiting');
+    await new Promise((resolve) => setTimeout(resolve, 5));
+  }
 }
 
 // Resolves once `parts.shown` ends with `text`.
@@ -164,5 +192,34 @@ describe('run_lifecycle', () => {
        assert.ok(shown.length < 100, `${shown.length} notes shown`);
        assert.equal(shown.at(-1), `refusal «x${count}» non è un numero intero: la domanda si ` +
                                   'ripete.');
+     });
+
+  it('holds the results back while their questions wait, and not when the replies are ahead',
+     async () => {
+       const parts = page_parts({ predict: true });
+       const { lifecycle } = parts;
+       const ended = lifecycle.start();
+       await until_shown(parts, prompts.B);
+       lifecycle.type('1\n');
+       await until_shown(parts, `1\n${prompts.K}`);
+       lifecycle.type('x\n'); // refused: the K prompt again, at once
+       await until_shown(parts, `x\n${prompts.K}`);
+       lifecycle.type('4\n');
+       const asked = 'asked about 1 4: 8,14';
+       await until(() => parts.noted.includes(asked));
+       assert.ok(parts.shown.endsWith(`x\n${prompts.K}4\n`), 'the results were shown');
+       lifecycle.type('1\n'); // typed while asked: held, after the results
+       parts.predictions.skip();
+       await until_shown(parts, `Istruzione 1: 8\nIstruzione 2: 14\n${prompts.C}1\n${prompts.B}`);
+       assert.equal(parts.noted.filter((what) => what.startsWith('asked')).length, 1);
+       // Replies ahead of their prompts: nothing held, nothing asked.
+       lifecycle.type('2\n4\n1\n3 5 0\n');
+       await ended;
+       assert.ok(parts.shown.endsWith(`2\n4\n1\n3 5 0\n${prompts.K}Istruzione 1: 16\n` +
+                                      `Istruzione 2: 28\n${prompts.C}${prompts.B}${prompts.K}` +
+                                      `Istruzione 1: 30\nIstruzione 2: 54\n${prompts.C}`),
+                 parts.shown);
+       assert.equal(parts.noted.filter((what) => what.startsWith('asked')).length, 1);
+       assert.ok(parts.noted.includes('focus on the field'));
      });
 });

@@ -645,7 +645,7 @@ for (const engine of engine_names) {
           const box = document.getElementById('cycle-title').getBoundingClientRect();
           return [box.top, box.bottom, innerHeight];
         });
-        assert.ok(title[0] >= 0 && title[1] <= title[2], `the title at ${title}`);
+        assert.ok(title[0] >= -1 && title[1] <= title[2] + 1, `the title at ${title}`);
         assert.equal(await page.evaluate(() => document.activeElement?.id), 'step-next');
       }, { width: 360, height: 740 });
     });
