@@ -45,6 +45,7 @@ class passing_region {
 }
 
 export class announcer {
+  #field;
   #handout_region;
   #handout_timer;
   #live_region;
@@ -63,7 +64,7 @@ export class announcer {
   constructor({ live_region, field, steps_region, handout_region, status_region,
                 prediction_region, score_region }) {
     this.#live_region = new passing_region(live_region);
-    this.field = field;
+    this.#field = field;
     this.#steps_region = new passing_region(steps_region);
     this.#prediction_region = new passing_region(prediction_region);
     this.#score_region = score_region;
@@ -79,7 +80,7 @@ export class announcer {
     this.#recent.clear();
     this.#since_read = '';
     this.#live_region.clear();
-    this.field.setAttribute('aria-label', 'Risposta');
+    this.#field.setAttribute('aria-label', 'Risposta');
   }
 
   // Output of the program, to be told at the next wait.
@@ -104,7 +105,7 @@ export class announcer {
   name_field() {
     const name = prompt_name(this.#since_read);
     if (name !== '') // an empty reply, read and skipped: the same prompt waits
-      this.field.setAttribute('aria-label', name);
+      this.#field.setAttribute('aria-label', name);
   }
 
   // The program waits: tells `notes`, what the page says of its own (the

@@ -4,23 +4,26 @@
 // Runs `draw`, a function that writes to the page, at the next animation
 // frame whenever asked, once however often asked before it.
 export class frame_work {
+  #draw;
+  #requested;
+
   constructor(draw) {
-    this.draw = draw;
-    this.requested = false;
+    this.#draw = draw;
+    this.#requested = false;
   }
 
   request() {
-    if (this.requested)
+    if (this.#requested)
       return;
-    this.requested = true;
+    this.#requested = true;
     requestAnimationFrame(() => this.run_now());
   }
 
   // Runs the work at once, as a frame would (for what must be on the page
   // before something that follows it).
   run_now() {
-    this.requested = false;
-    this.draw();
+    this.#requested = false;
+    this.#draw();
   }
 }
 

@@ -15,6 +15,7 @@ const [count_field, capacity_field, step_size_field] =
 export class page_console {
   #decoders;
   #log;
+  #memory;
   #page;
   #recorder;
   #recorder_failed;
@@ -34,7 +35,7 @@ export class page_console {
     this.#decoders = [null, new TextDecoder(), new TextDecoder()];
     this.is_waiting = false;
     this.#slice_start = performance.now();
-    this.memory = null; // the module's, once attached
+    this.#memory = null; // the module's, once attached
     this.#recorder = null; // where the steps go, once step_imports() named it
     this.#recorder_failed = null;
     this.#log = null; // where the program's log of steps is in its memory
@@ -76,7 +77,7 @@ export class page_console {
 
   // The module's memory, where the program keeps the log of its steps.
   attach(memory) {
-    this.memory = memory;
+    this.#memory = memory;
   }
 
   // The functions the program imports to report its steps (module
@@ -110,14 +111,14 @@ export class page_console {
       const count = header[count_field];
       if (count === 0)
         return;
-      recorder.record(new Int32Array(this.memory.buffer, this.#log + header.byteLength,
+      recorder.record(new Int32Array(this.#memory.buffer, this.#log + header.byteLength,
                                      count * step_size));
       header[count_field] = 0;
     });
   }
 
   #header() {
-    return new Int32Array(this.memory.buffer, this.#log, header_fields.length);
+    return new Int32Array(this.#memory.buffer, this.#log, header_fields.length);
   }
 
   // Throws unless the program's log is laid out as the page reads it.

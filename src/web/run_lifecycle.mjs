@@ -16,8 +16,17 @@ import { refusal_note, refusals_spoken } from './step_wording.mjs';
 const cycles_kept = 1000;
 
 export class run_lifecycle {
+  #announcer;
+  #follower;
+  #frame;
   #link;
   #options;
+  #page;
+  #predictions;
+  #program;
+  #run;
+  #step_view;
+  #transcript;
 
   // `parts`, the page's, which this drives:
   //   program           a promise of the compiled program
@@ -32,9 +41,16 @@ export class run_lifecycle {
   //                     hides it), status(), focus_field(), focus_status(), focus_nowhere()
   // `options`: the console's (see page_console.mjs).
   constructor(parts, options) {
-    Object.assign(this, parts);
+    this.#program = parts.program;
+    this.#transcript = parts.transcript;
+    this.#announcer = parts.announcer;
+    this.#step_view = parts.step_view;
+    this.#predictions = parts.predictions;
+    this.#frame = parts.frame;
+    this.#follower = parts.follower;
+    this.#page = parts.page;
     this.#options = options;
-    this.run = null; // the run going on
+    this.#run = null; // the run going on
     this.shown_replies = null; // the replies of the run shown, going on or ended
     this.#link = null; // the replies of a link, for the next run
   }
@@ -48,17 +64,17 @@ export class run_lifecycle {
   // end of its input, and the next plays the link; with none, it starts.
   play_now(lines) {
     this.#link = lines;
-    if (this.run === null) {
+    if (this.#run === null) {
       this.start();
       return;
     }
-    this.predictions.skip(); // what is held back is shown first
-    this.run.console.input.end();
+    this.#predictions.skip(); // what is held back is shown first
+    this.#run.console.input.end();
   }
 
   // Whether the program waits for input, or no run goes on.
   get settled() {
-    return this.run === null || this.run.console.is_waiting;
+    return this.#run === null || this.#run.console.is_waiting;
   }
 
   // At a frame: the reply the program refused last, if it refused one
@@ -66,45 +82,47 @@ export class run_lifecycle {
   // frame at which the program waits, the reply field named and what it
   // printed told, with the replies it refused since it last waited.
   at_frame() {
-    const run = this.run;
+    const run = this.#run;
     if (run === null)
       return;
     const { recorder } = run;
     if (recorder.refusals > run.refusals_shown) {
       run.refusals_shown = recorder.refusals;
-      this.page.show_refusal(refusal_note(recorder.last_refusals(recorder.refusals - 1)[0]));
+      this.#page.show_refusal(refusal_note(recorder.last_refusals(recorder.refusals - 1)[0]));
     }
     if (!run.console.is_waiting || run.told)
       return;
     run.told = true;
-    this.announcer.name_field();
+    this.#announcer.name_field();
     // At the first wait, and after the questions of a cycle's results, the
     // focus moves to the field, which reads the prompt, unless the reader
     // has put it somewhere (keys typed before went to the field already).
-    const focus = (run.first_wait || run.refocus) && this.page.focus_nowhere();
+    const focus = (run.first_wait || run.refocus) && this.#page.focus_nowhere();
     run.first_wait = false;
     run.refocus = false;
     if (focus)
-      this.page.focus_field();
+      this.#page.focus_field();
     const refused = recorder.refusals - run.refusals_told;
     run.refusals_told = recorder.refusals;
-    this.announcer.tell_wait(focus, refusals_spoken(recorder.last_refusals(recorder.refusals -
+    this.#announcer.tell_wait(focus, refusals_spoken(recorder.last_refusals(recorder.refusals -
                                                                            refused), refused));
   }
 
   // Typed text, for the program when it waits.
   type(text) {
-    this.run?.replies.add({ text });
+    this.#run?.replies.add({ text });
   }
 
   // The end of input, after what is typed before it.
   end() {
-    this.run?.replies.add({ end: true });
+    this.#run?.replies.add({ end: true });
   }
 
   // Starts a run, and resolves once it has ended.
   async start() {
-    const { transcript, announcer, page } = this;
+    const transcript = this.#transcript;
+    const announcer = this.#announcer;
+    const page = this.#page;
     transcript.keep_as_earlier_run(page.status());
     announcer.tell_status('');
     announcer.start();
@@ -118,20 +136,20 @@ export class run_lifecycle {
     const run = { console: null, recorder: new step_recorder({ keep: cycles_kept }), told: false,
                   first_wait: true, refocus: false, replies: null, refusals_shown: 0,
                   refusals_told: 0, held: null };
-    this.predictions.start_run();
-    run.console = new page_console(this.events(run), this.#options);
-    run.replies = new replies((reply) => this.give(run, reply)); // only while `run` goes on
+    this.#predictions.start_run();
+    run.console = new page_console(this.#events(run), this.#options);
+    run.replies = new replies((reply) => this.#give(run, reply)); // only while `run` goes on
     for (const line of this.#link ?? [])
       run.replies.add({ text: line });
     this.#link = null;
-    this.run = run;
+    this.#run = run;
     this.shown_replies = run.replies;
-    this.step_view.start(run.recorder);
-    this.follower.ask();
-    this.frame.request();
+    this.#step_view.start(run.recorder);
+    this.#follower.ask();
+    this.#frame.request();
     const imports = { raddoppio: run.console.step_imports(run.recorder,
-                                                          (error) => this.step_view.stop(error)) };
-    const { status, detail } = await run_to_end(this.program, run.console, imports);
+                                                          (error) => this.#step_view.stop(error)) };
+    const { status, detail } = await run_to_end(this.#program, run.console, imports);
     run.console.read_steps(); // those logged since the program last read or waited
     this.#show_held(run);
     if (detail !== '')
@@ -139,8 +157,8 @@ export class run_lifecycle {
     // The last output, before the status that follows it; the step view,
     // which the run still going on keeps from drawing more than its count,
     // at the frame after the status.
-    this.frame.run_now();
-    this.run = null;
+    this.#frame.run_now();
+    this.#run = null;
     announcer.tell_end();
     page.show_controls(false);
     // The focus goes to the status, where a key pressed once too often does
@@ -149,28 +167,28 @@ export class run_lifecycle {
     // once, as the live region it is, and not once more for the focus.
     page.focus_status();
     announcer.tell_status(status);
-    this.follower.after_frame();
-    this.frame.request();
+    this.#follower.after_frame();
+    this.#frame.request();
     if (this.#link !== null)
       await this.start();
   }
 
   // What the console of `run` tells the page.
-  events(run) {
+  #events(run) {
     return {
       output: (text) => {
         if (run.held !== null) {
           run.held += text;
           return;
         }
-        this.announcer.heard(text);
-        this.transcript.show(text);
-        this.frame.request();
+        this.#announcer.heard(text);
+        this.#transcript.show(text);
+        this.#frame.request();
       },
       waiting: () => {
         if (run.held !== null && this.#may_ask(run)) {
           const { recorder } = run;
-          this.predictions.ask(recorder.cycle(recorder.count), () => {
+          this.#predictions.ask(recorder.cycle(recorder.count), () => {
             this.#show_held(run);
             run.refocus = true;
             this.#waits(run);
@@ -181,7 +199,7 @@ export class run_lifecycle {
         this.#waits(run);
       },
       took_input: () => {
-        this.announcer.took_input();
+        this.#announcer.took_input();
       },
     };
   }
@@ -192,7 +210,7 @@ export class run_lifecycle {
     if (run.replies.program_waits())
       return;
     run.told = false;
-    this.frame.request();
+    this.#frame.request();
   }
 
   // Whether the program of `run`, which waits after a reply to K, has
@@ -201,7 +219,7 @@ export class run_lifecycle {
   // is shown (prediction_view.mjs). Replies typed ahead are never held up.
   #may_ask(run) {
     const { recorder } = run;
-    return this.predictions.on && run.replies.holding === 0 &&
+    return this.#predictions.on && run.replies.holding === 0 &&
            recorder.asked === questions.go_on && recorder.cycle(recorder.count)?.finished === true;
   }
 
@@ -211,28 +229,28 @@ export class run_lifecycle {
     run.held = null;
     if (text === null || text === '')
       return;
-    this.announcer.heard(text);
-    this.transcript.show(text);
-    this.frame.request();
+    this.#announcer.heard(text);
+    this.#transcript.show(text);
+    this.#frame.request();
   }
 
   // Gives the program of `run` a reply (see replies.mjs): a line is echoed
   // where it is typed, then read; the transcript shows its end again, as a
   // terminal does on input. With the questions of the results on, what the
   // program prints after a reply to K is held back until it waits.
-  give(run, { text, end }) {
-    this.follower.ask();
+  #give(run, { text, end }) {
+    this.#follower.ask();
     if (end) {
       run.console.input.end();
       return;
     }
-    this.announcer.typed();
-    this.page.show_refusal(null);
-    this.predictions.replied();
+    this.#announcer.typed();
+    this.#page.show_refusal(null);
+    this.#predictions.replied();
     run.refusals_shown = run.recorder.refusals;
-    this.transcript.show(text);
-    this.frame.request();
-    if (this.predictions.on && run.recorder.asked === questions.K)
+    this.#transcript.show(text);
+    this.#frame.request();
+    if (this.#predictions.on && run.recorder.asked === questions.K)
       run.held = '';
     run.console.input.push(text);
   }

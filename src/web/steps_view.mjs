@@ -23,14 +23,21 @@ const count_interval_ms = 250;
 export class steps_view {
   #count_label;
   #counted_at;
+  #cycle;
   #cycle_elements;
   #details;
   #drawn_changes;
   #empty;
+  #follower;
+  #frame;
+  #holding;
   #opening;
   #pinned;
+  #recorder;
+  #shown;
   #stopped;
   #stopped_line;
+  #table;
 
   // `elements`: the view's <details>, its summary's count, the paragraph
   // shown before any cycle, the note that tells that the view stopped, and
@@ -42,23 +49,24 @@ export class steps_view {
   // a call's (see cycle_view.mjs).
   constructor({ details, count, empty, stopped, cycle, table },
               { frame, follower, tell, predictions }) {
-    Object.assign(this, { frame, follower });
+    this.#frame = frame;
+    this.#follower = follower;
     this.#details = details;
     this.#count_label = count;
     this.#empty = empty;
     this.#stopped_line = stopped;
-    this.cycle = new cycle_view(cycle, { tell, predictions,
-                                         moved: () => { this.#pinned = true; } });
+    this.#cycle = new cycle_view(cycle, { tell, predictions,
+                                          moved: () => { this.#pinned = true; } });
     this.#cycle_elements = cycle;
-    this.table = new cycles_table(table, (number) => this.#open_cycle(number));
-    this.recorder = null; // of the run shown
-    this.shown = null; // the cycle shown, as it was read
+    this.#table = new cycles_table(table, (number) => this.#open_cycle(number));
+    this.#recorder = null; // of the run shown
+    this.#shown = null; // the cycle shown, as it was read
     this.#pinned = false; // a cycle chosen by the reader, kept when others come
     this.#drawn_changes = -1; // the recorder's changes when the view was last drawn
     this.#counted_at = -Infinity; // when the count was last written
     this.#stopped = false;
     this.#opening = false; // opened since the last frame: the first step is told
-    this.holding = false; // the summary kept in place until the frame after the opening
+    this.#holding = false; // the summary kept in place until the frame after the opening
 
     const summary = details.querySelector('summary');
     // Where the summary was when it was pressed, before the view opened
@@ -67,14 +75,14 @@ export class steps_view {
       if (details.open)
         return;
       follower.hold(summary);
-      this.holding = true;
+      this.#holding = true;
     });
     details.addEventListener('toggle', () => {
       if (!details.open)
         return;
       this.#opening = true;
       this.#drawn_changes = -1;
-      this.frame.request();
+      this.#frame.request();
     });
   }
 
@@ -102,37 +110,37 @@ export class steps_view {
 
   // A new run: its cycles replace those shown, from none.
   start(recorder) {
-    this.recorder = recorder;
-    this.shown = null;
+    this.#recorder = recorder;
+    this.#shown = null;
     this.#pinned = false;
     this.#drawn_changes = -1;
     this.#stopped = false;
     this.#stopped_line.hidden = true;
     this.#stopped_line.textContent = '';
     this.#guard(() => {
-      this.cycle.clear();
-      this.table.clear();
+      this.#cycle.clear();
+      this.#table.clear();
       this.#empty.hidden = false;
       this.#count_label.textContent = '';
     });
-    this.frame.request();
+    this.#frame.request();
   }
 
   // The cycles kept of the run shown whose results are both printed, oldest
   // first: those of the table.
   finished_cycles() {
-    return this.recorder?.kept().filter((cycle) => cycle.finished) ?? [];
+    return this.#recorder?.kept().filter((cycle) => cycle.finished) ?? [];
   }
 
   // At a frame: brings the view up to date if it is open. While the program
   // runs through replies typed ahead, only the count changes; the rest is
   // drawn once it waits or ends (`settled`), or as it opens.
   draw(settled) {
-    if (this.holding && !this.#opening) {
-      this.holding = false;
-      this.follower.let_go();
+    if (this.#holding && !this.#opening) {
+      this.#holding = false;
+      this.#follower.let_go();
     }
-    if (this.recorder === null || this.#stopped)
+    if (this.#recorder === null || this.#stopped)
       return;
     this.#guard(() => {
       // While the program runs, the count is written a few times a second:
@@ -145,24 +153,24 @@ export class steps_view {
                                                     recorder.last_finished());
       }
       if (!this.#details.open || !(settled || this.#opening) ||
-          this.#drawn_changes === this.recorder.changes)
+          this.#drawn_changes === this.#recorder.changes)
         return;
-      this.#drawn_changes = this.recorder.changes;
+      this.#drawn_changes = this.#recorder.changes;
       if (this.#pinned)
         this.#show_again();
       else
         this.#show_latest();
-      const kept = this.recorder.kept();
-      this.table.draw(kept.filter((cycle) => cycle.finished),
+      const kept = this.#recorder.kept();
+      this.#table.draw(kept.filter((cycle) => cycle.finished),
                       Math.max(0, (kept[0]?.number ?? 1) - 1));
       if (this.#opening) {
-        this.cycle.tell(true);
+        this.#cycle.tell(true);
         this.#keep_first_step_in_view();
       }
     });
     if (this.#opening) {
       this.#opening = false;
-      this.frame.request(); // to let the summary go, at the next frame
+      this.#frame.request(); // to let the summary go, at the next frame
     }
   }
 
@@ -170,49 +178,49 @@ export class steps_view {
   // from its first step when it is new, at the same step when it has
   // changed since.
   #show_latest() {
-    const number = this.recorder.last_finished() || (this.recorder.begun_with_steps() >= 1 ? 1 : 0);
-    const latest = number === 0 ? null : this.recorder.cycle(number);
+    const number = this.#recorder.last_finished() || (this.#recorder.begun_with_steps() >= 1 ? 1 : 0);
+    const latest = number === 0 ? null : this.#recorder.cycle(number);
     if (latest === null || latest.steps.length === 0)
       return;
     this.#empty.hidden = true;
-    const shown = this.shown;
+    const shown = this.#shown;
     if (shown === null || latest.number !== shown.number)
-      this.cycle.show(latest, 0);
+      this.#cycle.show(latest, 0);
     else if (latest.updates !== shown.updates)
-      this.cycle.show(latest, this.cycle.step);
-    this.shown = latest;
+      this.#cycle.show(latest, this.#cycle.step);
+    this.#shown = latest;
   }
 
   // The cycle the reader keeps, if it has changed since it was shown (the
   // cycle under way), at the same step. A cycle no longer kept stays as
   // it was last shown.
   #show_again() {
-    const again = this.shown === null ? null : this.recorder.cycle(this.shown.number);
-    if (again === null || again.updates === this.shown.updates)
+    const again = this.#shown === null ? null : this.#recorder.cycle(this.#shown.number);
+    if (again === null || again.updates === this.#shown.updates)
       return;
-    this.cycle.show(again, this.cycle.step);
-    this.shown = again;
+    this.#cycle.show(again, this.#cycle.step);
+    this.#shown = again;
   }
 
   // As the view opens, its summary stays where it was, unless the step's
   // sentence or the control to go on would then be out of the window: the
   // summary goes to the top of it.
   #keep_first_step_in_view() {
-    const held = this.follower.held;
-    if (held === null || this.cycle.cycle === null)
+    const held = this.#follower.held;
+    if (held === null || this.#cycle.cycle === null)
       return;
     const { now, controls } = this.#cycle_elements;
     const top = held.element.getBoundingClientRect().top;
     const bottom = Math.max(now.getBoundingClientRect().bottom,
                             controls.next.getBoundingClientRect().bottom);
     if (held.top + (bottom - top) > innerHeight)
-      this.follower.hold(held.element, 0);
+      this.#follower.hold(held.element, 0);
   }
 
   // The predictions were turned on or off: a call not yet answered asks
   // what c reads, or no longer does.
   predictions_changed() {
-    this.#guard(() => this.cycle.predictions_changed());
+    this.#guard(() => this.#cycle.predictions_changed());
   }
 
   // Opens cycle `number` at step `step`, as an answer to a prediction asks:
@@ -224,24 +232,24 @@ export class steps_view {
     // The output is no longer followed: the cycle stays where it was put.
     const { title } = this.#cycle_elements;
     title.scrollIntoView({ block: 'start' });
-    this.follower.hold(title, title.getBoundingClientRect().top);
-    this.holding = true;
-    this.frame.request();
+    this.#follower.hold(title, title.getBoundingClientRect().top);
+    this.#holding = true;
+    this.#frame.request();
   }
 
   // Opens cycle `number`, chosen by the reader in the table, with its
   // title and controls in the window; at step `step`.
   #open_cycle(number, step = 0) {
     this.#guard(() => {
-      const cycle = this.recorder?.cycle(number) ?? null;
+      const cycle = this.#recorder?.cycle(number) ?? null;
       if (cycle === null)
         return;
       this.#pinned = true;
-      this.shown = cycle;
+      this.#shown = cycle;
       this.#empty.hidden = true;
-      this.cycle.show(cycle, step);
-      this.cycle.tell(true);
-      this.cycle.focus_controls();
+      this.#cycle.show(cycle, step);
+      this.#cycle.tell(true);
+      this.#cycle.focus_controls();
       const { title, controls } = this.#cycle_elements;
       if (title.getBoundingClientRect().top < 0 ||
           controls.group.getBoundingClientRect().bottom > innerHeight)

@@ -17,21 +17,24 @@ function detached(text) {
 
 export class transcript_view {
   #earlier_runs;
+  #field;
   #incoming;
   #last_line;
+  #limits;
   #on_page;
+  #transcript;
   #trimmed_note;
 
   // `elements`: the transcript, its last line and the reply field that
   // follows it, the container of earlier runs and the note that older lines
   // were dropped. `limits`: the scrollback's bounds (see scrollback).
   constructor({ transcript, last_line, field, earlier_runs, trimmed_note }, limits) {
-    this.transcript = transcript;
+    this.#transcript = transcript;
     this.#last_line = last_line;
-    this.field = field;
+    this.#field = field;
     this.#earlier_runs = earlier_runs;
     this.#trimmed_note = trimmed_note;
-    this.limits = limits;
+    this.#limits = limits;
     // The text on the page, and the text to put there at the next frame,
     // each cut to the bounds as it grows.
     this.#on_page = new scrollback(limits, (piece) => this.#remove_piece(piece),
@@ -59,7 +62,7 @@ export class transcript_view {
         this.#on_page.clear();
         this.#on_page.lost = true;
       }
-      this.#incoming = new scrollback(this.limits);
+      this.#incoming = new scrollback(this.#limits);
       this.#add_lines(text);
       if (this.#on_page.lost)
         this.#drop_emptied_runs();
@@ -70,8 +73,8 @@ export class transcript_view {
   // Moves the text of the run that ended above the next one, closed by
   // `ending` and a rule, as a terminal keeps what ran before.
   keep_as_earlier_run(ending) {
-    const lines = [...this.transcript.childNodes].filter(
-      (node) => node !== this.#last_line && node !== this.field);
+    const lines = [...this.#transcript.childNodes].filter(
+      (node) => node !== this.#last_line && node !== this.#field);
     if (lines.length === 0 && !this.#last_line.hasChildNodes())
       return;
     const text = document.createElement('pre');
@@ -90,7 +93,7 @@ export class transcript_view {
   text(closing) {
     const runs = [...this.#earlier_runs.children].map((earlier) => ({
       text: earlier.children[0].textContent, closing: earlier.children[1].textContent }));
-    runs.push({ text: this.transcript.textContent, closing });
+    runs.push({ text: this.#transcript.textContent, closing });
     return transcript_text(this.#trimmed_note.hidden ? '' : this.#trimmed_note.textContent, runs);
   }
 

@@ -97,16 +97,19 @@ export async function run_wasi_program(module, console, other_imports = {}) {
 }
 
 class wasi_host {
-  #poll_started;
-  #pending;
   #closed;
+  #console;
+  #data;
   #instance;
+  #memory;
+  #pending;
+  #poll_started;
 
   constructor(console) {
-    this.console = console;
+    this.#console = console;
     this.#instance = null;
-    this.memory = null;
-    this.data = 0;
+    this.#memory = null;
+    this.#data = 0;
     this.#pending = null; // what an unwound module waits for
     this.#closed = new Set(); // the standard streams closed
     this.#poll_started = null; // when a poll that waits was first called
@@ -117,16 +120,16 @@ class wasi_host {
   // else.
   imports(module, other_imports) {
     const wasi = {
-      args_get: (...args) => this.args_get(...args),
-      args_sizes_get: (...args) => this.args_sizes_get(...args),
+      args_get: (...args) => this.#args_get(...args),
+      args_sizes_get: (...args) => this.#args_sizes_get(...args),
       environ_get: () => errno.success,
-      environ_sizes_get: (...args) => this.environ_sizes_get(...args),
-      fd_close: (fd) => this.fd_close(fd),
-      fd_fdstat_get: (...args) => this.fd_fdstat_get(...args),
+      environ_sizes_get: (...args) => this.#environ_sizes_get(...args),
+      fd_close: (fd) => this.#fd_close(fd),
+      fd_fdstat_get: (...args) => this.#fd_fdstat_get(...args),
       fd_prestat_get: () => errno.badf, // no directories are opened to the program
-      fd_read: (...args) => this.fd_read(...args),
-      fd_write: (...args) => this.fd_write(...args),
-      poll_oneoff: (...args) => this.poll_oneoff(...args),
+      fd_read: (...args) => this.#fd_read(...args),
+      fd_write: (...args) => this.#fd_write(...args),
+      poll_oneoff: (...args) => this.#poll_oneoff(...args),
       proc_exit: (status) => {
         throw new program_exit(status >>> 0);
       },
@@ -146,14 +149,14 @@ class wasi_host {
 
   async run(instance) {
     this.#instance = instance;
-    this.memory = instance.exports.memory;
-    this.console.attach?.(this.memory);
+    this.#memory = instance.exports.memory;
+    this.#console.attach?.(this.#memory);
     const exports = instance.exports;
     // The unwound stack goes in a page of its own, after the program's
     // memory, which the program never grows into: it allocates nothing.
     // Its end is set here, its start at each unwind.
-    this.data = this.memory.grow(1) * page_size;
-    new Int32Array(this.memory.buffer, this.data, 2)[1] = this.data + page_size;
+    this.#data = this.#memory.grow(1) * page_size;
+    new Int32Array(this.#memory.buffer, this.#data, 2)[1] = this.#data + page_size;
 
     for (;;) {
       try {
@@ -168,17 +171,17 @@ class wasi_host {
       exports.asyncify_stop_unwind();
       await this.#pending;
       this.#pending = null;
-      exports.asyncify_start_rewind(this.data);
+      exports.asyncify_start_rewind(this.#data);
     }
   }
 
-  view() {
-    return new DataView(this.memory.buffer);
+  #view() {
+    return new DataView(this.#memory.buffer);
   }
 
   // Whether the `size` bytes at `address` lie in the module's memory.
   #in_memory(address, size) {
-    return address + size <= this.memory.buffer.byteLength;
+    return address + size <= this.#memory.buffer.byteLength;
   }
 
   // Whether `fd` is a standard stream still open.
@@ -188,11 +191,11 @@ class wasi_host {
 
   // Unwinds the module until `promise` settles; the import that calls this
   // is called again once the module has been rewound.
-  suspend(promise) {
-    const words = new Int32Array(this.memory.buffer, this.data, 2);
-    words[0] = this.data + 8;
+  #suspend(promise) {
+    const words = new Int32Array(this.#memory.buffer, this.#data, 2);
+    words[0] = this.#data + 8;
     this.#pending = promise;
-    this.#instance.exports.asyncify_start_unwind(this.data);
+    this.#instance.exports.asyncify_start_unwind(this.#data);
   }
 
   // Whether this call of an import is the one made again after a rewind.
@@ -204,33 +207,33 @@ class wasi_host {
     return true;
   }
 
-  args_sizes_get(count, size) {
+  #args_sizes_get(count, size) {
     count >>>= 0;
     size >>>= 0;
     if (!this.#in_memory(count, 4) || !this.#in_memory(size, 4))
       return errno.fault;
-    this.view().setUint32(count, 1, true);
-    this.view().setUint32(size, program_name.length, true);
+    this.#view().setUint32(count, 1, true);
+    this.#view().setUint32(size, program_name.length, true);
     return errno.success;
   }
 
-  args_get(pointers, buffer) {
+  #args_get(pointers, buffer) {
     pointers >>>= 0;
     buffer >>>= 0;
     if (!this.#in_memory(pointers, 4) || !this.#in_memory(buffer, program_name.length))
       return errno.fault;
-    new Uint8Array(this.memory.buffer, buffer, program_name.length).set(program_name);
-    this.view().setUint32(pointers, buffer, true);
+    new Uint8Array(this.#memory.buffer, buffer, program_name.length).set(program_name);
+    this.#view().setUint32(pointers, buffer, true);
     return errno.success;
   }
 
-  environ_sizes_get(count, size) {
+  #environ_sizes_get(count, size) {
     count >>>= 0;
     size >>>= 0;
     if (!this.#in_memory(count, 4) || !this.#in_memory(size, 4))
       return errno.fault;
-    this.view().setUint32(count, 0, true);
-    this.view().setUint32(size, 0, true);
+    this.#view().setUint32(count, 0, true);
+    this.#view().setUint32(size, 0, true);
     return errno.success;
   }
 
@@ -239,7 +242,7 @@ class wasi_host {
   #buffers(iovs, count) {
     if (!this.#in_memory(iovs, iovec_size * count))
       return null;
-    const view = this.view();
+    const view = this.#view();
     const list = [];
     for (let at = iovs; at < iovs + iovec_size * count; at += iovec_size) {
       const buffer = [view.getUint32(at, true), view.getUint32(at + 4, true)];
@@ -250,7 +253,7 @@ class wasi_host {
     return list;
   }
 
-  fd_read(fd, iovs, iovs_len, nread) {
+  #fd_read(fd, iovs, iovs_len, nread) {
     const resumed = this.#resuming();
     if (fd !== 0 || !this.#is_open(fd))
       return errno.badf;
@@ -262,32 +265,32 @@ class wasi_host {
     for (const [, length] of buffers)
       room += length;
     if (room === 0) {
-      this.view().setUint32(nread, 0, true);
+      this.#view().setUint32(nread, 0, true);
       return errno.success;
     }
-    const pause = resumed ? null : this.console.pause();
+    const pause = resumed ? null : this.#console.pause();
     if (pause !== null) {
-      this.suspend(pause);
+      this.#suspend(pause);
       return errno.success; // not seen: the module unwinds
     }
-    const bytes = this.console.input.take(room);
+    const bytes = this.#console.input.take(room);
     if (bytes === null) {
-      this.console.input_awaited();
-      this.suspend(this.console.input.wait());
+      this.#console.input_awaited();
+      this.#suspend(this.#console.input.wait());
       return errno.success;
     }
-    this.console.input_taken(bytes);
+    this.#console.input_taken(bytes);
     let done = 0;
     for (const [address, length] of buffers) {
       const piece = bytes.subarray(done, done + length);
-      new Uint8Array(this.memory.buffer, address, piece.length).set(piece);
+      new Uint8Array(this.#memory.buffer, address, piece.length).set(piece);
       done += piece.length;
     }
-    this.view().setUint32(nread, done, true);
+    this.#view().setUint32(nread, done, true);
     return errno.success;
   }
 
-  fd_write(fd, iovs, iovs_len, nwritten) {
+  #fd_write(fd, iovs, iovs_len, nwritten) {
     if (fd === 0 || !this.#is_open(fd))
       return errno.badf;
     nwritten >>>= 0;
@@ -298,24 +301,24 @@ class wasi_host {
     for (const [address, length] of buffers) {
       if (length === 0)
         continue;
-      this.console.write(fd, new Uint8Array(this.memory.buffer, address, length));
+      this.#console.write(fd, new Uint8Array(this.#memory.buffer, address, length));
       written += length;
     }
-    this.view().setUint32(nwritten, written, true);
+    this.#view().setUint32(nwritten, written, true);
     return errno.success;
   }
 
   // The standard streams are a terminal: a character device that cannot
   // seek, as isatty() asks.
-  fd_fdstat_get(fd, stat) {
+  #fd_fdstat_get(fd, stat) {
     if (!this.#is_open(fd))
       return errno.badf;
     stat >>>= 0;
     if (!this.#in_memory(stat, fdstat_size))
       return errno.fault;
-    const view = this.view();
+    const view = this.#view();
     const base = fd === 0 ? rights.fd_read : rights.fd_write;
-    new Uint8Array(this.memory.buffer, stat, fdstat_size).fill(0);
+    new Uint8Array(this.#memory.buffer, stat, fdstat_size).fill(0);
     view.setUint8(stat, filetype_character_device);
     view.setBigUint64(stat + 8, base | rights.poll_fd_readwrite, true);
     return errno.success;
@@ -323,7 +326,7 @@ class wasi_host {
 
   // Closing standard output cannot fail here: everything written was
   // handed over as it was written.
-  fd_close(fd) {
+  #fd_close(fd) {
     if (!this.#is_open(fd))
       return errno.badf;
     this.#closed.add(fd);
@@ -338,7 +341,7 @@ class wasi_host {
   // type, is EINVAL; a descriptor that is not a standard stream, or a clock
   // other than the real-time and the monotonic one, is an event with its
   // error. A wait for standard input is told to the console as a read's is.
-  poll_oneoff(subscriptions, events, count, nevents) {
+  #poll_oneoff(subscriptions, events, count, nevents) {
     const resumed = this.#resuming();
     [subscriptions, events, count, nevents] = [subscriptions >>> 0, events >>> 0, count >>> 0,
                                                nevents >>> 0];
@@ -347,7 +350,7 @@ class wasi_host {
     if (!this.#in_memory(subscriptions, subscription_size * count) ||
         !this.#in_memory(events, event_size * count) || !this.#in_memory(nevents, 4))
       return errno.fault;
-    const view = this.view();
+    const view = this.#view();
     const polled = [];
     for (let i = 0; i < count; ++i) {
       const at = subscriptions + i * subscription_size;
@@ -364,20 +367,20 @@ class wasi_host {
       });
     }
     const started = resumed ? this.#poll_started : performance.now();
-    const fired = this.events_now(polled, started);
+    const fired = this.#events_now(polled, started);
     if (fired.length === 0) {
       this.#poll_started = started;
       // A read of any other descriptor, or of a closed one, has fired.
       const awaits_input = polled.some(({ type }) => type === eventtype.fd_read);
       if (awaits_input && !resumed) // once a wait, however many timers it takes
-        this.console.input_awaited();
-      this.suspend(this.until_event(polled, started, awaits_input));
+        this.#console.input_awaited();
+      this.#suspend(this.#until_event(polled, started, awaits_input));
       return errno.success; // not seen: the module unwinds
     }
     this.#poll_started = null;
     fired.forEach((event, i) => {
       const at = events + i * event_size;
-      new Uint8Array(this.memory.buffer, at, event_size).fill(0);
+      new Uint8Array(this.#memory.buffer, at, event_size).fill(0);
       view.setBigUint64(at, event.userdata, true);
       view.setUint16(at + 8, event.error, true);
       view.setUint8(at + 10, event.type);
@@ -389,8 +392,8 @@ class wasi_host {
   }
 
   // The events of `polled` now, for a poll called at `started`.
-  events_now(polled, started) {
-    const input = this.console.input;
+  #events_now(polled, started) {
+    const input = this.#console.input;
     const fired = [];
     for (const { userdata, type, fd, clock, timeout, absolute } of polled) {
       if (type === eventtype.clock) {
@@ -415,10 +418,10 @@ class wasi_host {
   // Settles when standard input, if `awaits_input`, comes or ends, or when
   // the earliest clock of `polled` fires, or has come nearer by the longest
   // delay of a timer; its timer is cleared either way.
-  until_event(polled, started, awaits_input) {
+  #until_event(polled, started, awaits_input) {
     const wakes = [];
     if (awaits_input)
-      wakes.push(this.console.input.wait());
+      wakes.push(this.#console.input.wait());
     const left = Math.min(...polled.filter(({ type }) => type === eventtype.clock)
       .map(({ clock, timeout, absolute }) => ms_left(clock, timeout, absolute, started)));
     let timer = null;

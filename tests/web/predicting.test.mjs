@@ -162,7 +162,7 @@ for (const engine of engine_names) {
            await until(page, shows, prompts.B, 'the first prompt');
            // From the reply field back to the control, with Shift-Tab, and Space.
            await page.evaluate(() => document.getElementById('predict').focus());
-           await page.key('Space');
+           await page.type(' ');
            assert.equal((await page.evaluate(predictions)).on, true);
            await page.evaluate(() => document.getElementById('reply').focus());
            await page.type('1\n');

@@ -168,7 +168,7 @@ describe('run_lifecycle', () => {
                                       `Istruzione 1: 8\nIstruzione 2: 14\n${prompts.C}`),
                  parts.shown);
        assert.equal(parts.noted.filter((what) => what.startsWith('earlier run kept')).length, 2);
-       assert.equal(lifecycle.run, null);
+       assert.equal(lifecycle.settled, true);
      });
 
   it('says, of a paste of replies refused, the last three and how many there were, at the wait',
