@@ -178,18 +178,19 @@ function cell_xml(ref, cell, strings) {
       '</v></c>';
   if ('number' in cell)
     return `<c r="${ref}" s="${cell.style ?? style.number}"><v>${cell.number}</v></c>`;
-  const kind = typeof cell.value === 'string' ? ' t="str"' : '';
-  return `<c r="${ref}" s="${cell.style}"${kind}>${formula_xml(cell)}` +
-    `<v>${escaped(String(cell.value))}</v></c>`;
+  const [kind, value] = typeof cell.value === 'string' ? [' t="str"', escaped(cell.value)]
+    : ['', cell.value];
+  return `<c r="${ref}" s="${cell.style}"${kind}>${formula_xml(cell)}<v>${value}</v></c>`;
 }
 
 // A row's XML: `cells` in columns A, B, ..., null for an empty cell; as
 // high as the most `lines` a cell asks for, or the `points` of its title.
+const column_names = Array.from({ length: 26 }, (_, i) => column_name(i));
 function row_xml(number, cells, strings) {
   const points = Math.max(15, ...cells.map((cell) => cell?.points ?? 15 * (cell?.lines ?? 1)));
   const height = points > 15 ? ` ht="${points}" customHeight="1"` : '';
   const xml = cells.map((cell, i) => (cell === null ? ''
-    : cell_xml(`${column_name(i)}${number}`, cell, strings)));
+    : cell_xml(`${column_names[i] ?? column_name(i)}${number}`, cell, strings)));
   return `<row r="${number}"${height}>${xml.join('')}</row>`;
 }
 
@@ -516,19 +517,23 @@ function cycles_sheet(cycles) {
       : style.number_heading,
     lines: 4,
   }));
-  const shared = cycle_column_list.flatMap(([key, , , f]) => (f === null ? [] : [key]));
+  // Each column: its key, and for a formula its text in the first row and
+  // where it is shared. A row of 1,000 is made in a few microseconds.
+  const at = (key) => `${cycle_columns[key]}${cycle_first_row}`;
+  let index = 0;
+  const columns = cycle_column_list.map(([key, , , f]) => (f === null ? { key } : {
+    key, formula: f(at),
+    shared: { index: index++, range: `${cycle_columns[key]}${cycle_first_row}:` +
+                                     `${cycle_columns[key]}${last}` },
+  }));
   const rows = cycles.map((cycle, i) => {
-    const n = i + cycle_first_row;
-    const at = (key) => `${cycle_columns[key]}${n}`;
     const values = cycle_row_values(cycle);
-    return cycle_column_list.map(([key, , , f]) => {
-      if (f === null)
-        return { number: values[key] };
-      const index = shared.indexOf(key);
-      const column = cycle_columns[key];
-      return { ...formula(i === 0 ? f(at) : undefined, values[key],
-                          typeof values[key] === 'string' ? style.aside : style.number),
-               shared: { index, range: `${column}${cycle_first_row}:${column}${last}` } };
+    return columns.map(({ key, formula: f, shared }) => {
+      const value = values[key];
+      if (shared === undefined)
+        return { number: value };
+      return { formula: i === 0 ? f : undefined, value, shared,
+               style: typeof value === 'string' ? style.aside : style.number };
     });
   });
   return {

@@ -378,7 +378,8 @@ for (const [reader, convert] of Object.entries(readers)) {
   }
   console.log(`${reader} (${versions[reader]}): ${recalculating.includes(reader)
     ? `recalculated ${read} files, wrong values cached in half of them`
-    : `read the values cached in ${read} files`}, ${failed - failed_before} values differ`);
+    : `read the values cached in ${read} file${read === 1 ? '' : 's'}`}, ` +
+              `${failed - failed_before} values differ`);
 }
 
 // openpyxl finds -7 in every formula of the files that cache it.
@@ -416,7 +417,8 @@ if (given === undefined) {
 }
 
 const cycles_checked = files.reduce((sum, file) => sum + file.cycles.length, 0);
-console.log(`cases: ${cycles_checked} cycles in Cicli, ${files.length} pairs in Confronto ` +
+console.log(`cases: ${cycles_checked} cycles in Cicli, ${files.length} ` +
+            `pair${files.length === 1 ? '' : 's'} in Confronto ` +
             `(${files.map((file) => file.pair.join(' ')).join(', ')})`);
 console.log(`${checked} values compared, ${failed} differ`);
 process.exit(failed === 0 ? 0 : 1);
