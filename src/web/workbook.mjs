@@ -442,7 +442,7 @@ const cycle_column_list = [
   ['sheet_1', 'Istruzione 1: il foglio, 2·B·K', 13, (at) => at('first')],
   ['printed_2', 'Istruzione 2: il programma', 13, null],
   ['sheet_2', 'Istruzione 2: il foglio, 2·B·K', 13, (at) => at('first')],
-  ['verdict', uguali, 64, (at) => `IF(${at('printed_1')}<>${at('sheet_1')},"no",` +
+  ['verdict', uguali, 58, (at) => `IF(${at('printed_1')}<>${at('sheet_1')},"no",` +
                                      `IF(${at('printed_2')}=${at('sheet_2')},"sì",` +
                                      `"${differ}"))`],
   ['r', 'c(&B) = 2·B', 13, (at) => int32_formula(`2*${at('b')}`)],

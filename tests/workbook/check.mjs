@@ -408,9 +408,12 @@ if (given === undefined) {
     cycles: session.map(([b, k], i) => ({ number: i + 1, b, k, results: session_results[i] })),
   }));
   soffice(['--convert-to', 'pdf', '--outdir', pictures, join(pictures, 'raddoppio.xlsx')]);
-  for (const [page, name, height] of [[1, 'confronto', 700], [3, 'cicli', 230]]) {
-    run('pdftoppm', ['-png', '-singlefile', '-r', '100', '-f', page, '-l', page, '-x', '30',
-                     '-y', '40', '-W', '1110', '-H', height, join(pictures, 'raddoppio.pdf'),
+  // The pages: "Confronto", "Ciclo 6", then "Cicli"; at 100 dots an inch,
+  // each picture from the corner of the grid to its end.
+  for (const [page, name, width, height] of [[1, 'confronto', 1092, 696],
+                                             [3, 'cicli', 1088, 234]]) {
+    run('pdftoppm', ['-png', '-singlefile', '-r', '100', '-f', page, '-l', page, '-x', '38',
+                     '-y', '58', '-W', width, '-H', height, join(pictures, 'raddoppio.pdf'),
                      join(pictures, `workbook-${name}`)].map(String));
   }
   console.log(`pictures of the sheets: ${pictures}/workbook-confronto.png, workbook-cicli.png`);
