@@ -2,8 +2,9 @@
 // "Confronto" with B and K, "Cicli" with the cycles of the file CYCLES, one
 // a line: B, K and the two results the program printed for them, separated
 // by blanks (none without it), and the last of them on a sheet of its own.
-// Its parts are deflated by Node's CompressionStream, over zlib. A file, not standard input, which Node
-// cannot read when a pipe is left in non-blocking mode. Its dates, and its ZIP's, are
+// CYCLES is a file, not standard input, which Node cannot read when a pipe
+// is left in non-blocking mode. The parts are deflated by Node's
+// CompressionStream, over zlib. Its dates, and its ZIP's, are
 // SOURCE_DATE_EPOCH when set, else 1980-01-01 00:00:00 UTC: the same input
 // gives the same bytes.
 //

@@ -64,7 +64,7 @@ function product_values(x, y) {
 //    leaves it in B; K - 1 is taken; the second call doubles B again and
 //    gives 4·B.
 //  - The formula, without side effect: 2·B·K, both.
-export function cycle_values(b, k) {
+function cycle_values(b, k) {
   const r = int32(2 * b);
   const k_minus_1 = int32(k - 1);
   const r2 = int32(2 * r);
@@ -79,7 +79,7 @@ export function cycle_values(b, k) {
 // `x` (whole, |x| < 2^34, a sum of products) as a 32-bit integer:
 // congruent to it modulo 2^32, from -2^31 to 2^31 - 1. Dividing by a
 // power of two is exact, and so is INT of the quotient.
-export function int32_formula(x) {
+function int32_formula(x) {
   return `${x}-2^32*INT((${x}+2^31)/2^32)`;
 }
 
@@ -103,7 +103,7 @@ const product_steps = ['x_high', 'x_low', 'y_high', 'y_low', 'crossed'];
 // What "Uguali?" says of two results that differ: only the second
 // instruction's can, through the side effect.
 const differ = 'no: la seconda chiamata di c trova B già raddoppiato';
-const uguali = 'Uguali? Se no, perché';
+const agree_heading = 'Uguali? Se no, perché';
 
 // ---- The cells and the sheets
 
@@ -116,11 +116,13 @@ const style = Object.freeze({
 // A cell: { text }, { number } or { formula, value } (`value` its result,
 // a number or a text), with a style and, for a formula copied down a
 // column, `shared` (see formula_xml); `lines`, the lines of text its row
-// must be high enough for.
-const text = (t, lines = 1) => ({ text: t, lines });
+// must be high enough for, or `points`, its height; `spans`, whether it
+// spans its row.
+const text = (t) => ({ text: t });
 const aside = (t) => ({ text: t, style: style.aside });
 const heading = (t, lines = 1) => ({ text: t, style: style.heading, lines });
 const number_heading = (t, lines = 1) => ({ text: t, style: style.number_heading, lines });
+const aside_heading = (t) => ({ text: t, style: style.aside_heading });
 const formula = (f, value, s = typeof value === 'string' ? style.plain : style.number) =>
   ({ formula: f, value, style: s });
 
@@ -315,19 +317,23 @@ function case_sheet({ b, k, cycle = null, last = null }) {
   const [first_printed, second_printed] = printed ? cycle.results : [v.first.product, v.second];
   const minus = '\u2212';
 
-  // What the note beside an input says: what the cell is, or that it is no
-  // 32-bit integer (typed, the validation refuses that; pasted, it does not).
-  const input_note = (key, name, letter) => (printed ? aside(`${name}, il valore letto per ${letter}`)
-    : { ...formula(`IF(AND(${at(key)}=INT(${at(key)}),${at(key)}>=-2^31,${at(key)}<2^31),` +
-                   `"${name}, il valore letto per ${letter}","non è un intero a 32 bit")`,
-                   `${name}, il valore letto per ${letter}`),
-        style: style.aside });
+  // The note beside B or K: what the cell holds; in "Confronto", a formula
+  // that says instead when it holds no 32-bit integer (typed, the
+  // validation refuses one; pasted, it does not).
+  const input_note = (key, name) => {
+    const note = `${name}, il valore letto per ${key.toUpperCase()}`;
+    if (printed)
+      return aside(note);
+    const cell = at(key);
+    return formula(`IF(AND(${cell}=INT(${cell}),${cell}>=-2^31,${cell}<2^31),"${note}",` +
+                   '"non è un intero a 32 bit")', note, style.aside);
+  };
   const verdict = (key, text_if_not) => formula(
     `IF(B${row[key]}=C${row[key]},"sì","${text_if_not}")`,
     (key === 'result_1' ? first_printed : second_printed) === v.sheet ? 'sì' : text_if_not,
     style.aside);
   const steps_heading = (t) => [heading(t), number_heading('Valore'), null,
-                                 { ...heading('Che cosa succede'), style: style.aside_heading },
+                                aside_heading('Che cosa succede'),
                                 ...product_headings.map((h) => number_heading(h, 3))];
   const intro = printed
     ? `Nel ciclo ${cycle.number} il programma ha letto B = ${shown(b)} e K = ${shown(k)} e ` +
@@ -347,12 +353,11 @@ function case_sheet({ b, k, cycle = null, last = null }) {
       : 'Il programma e il foglio di calcolo: due istruzioni che sulla carta coincidono',
               style: style.title, points: 21 }],
     intro: [paragraph(intro, width)],
-    b: [heading('B'), input(b), null, input_note('b', 'number1', 'B')],
-    k: [heading('K'), input(k), null, input_note('k', 'number2', 'K')],
+    b: [heading('B'), input(b), null, input_note('b', 'number1')],
+    k: [heading('K'), input(k), null, input_note('k', 'number2')],
     results: [heading('Il confronto'),
               number_heading(printed ? 'Il programma ha stampato' : 'Il programma', 2),
-              number_heading('Il foglio: 2·B·K', 2), 
-              { ...heading(uguali), style: style.aside_heading }],
+              number_heading('Il foglio: 2·B·K', 2), aside_heading(agree_heading)],
     result_1: [text('Istruzione 1'),
                printed ? { number: first_printed } : formula(at('first'), v.first.product),
                formula(at('sheet'), v.sheet), verdict('result_1', 'no')],
@@ -380,27 +385,29 @@ function case_sheet({ b, k, cycle = null, last = null }) {
              formula(int32_formula(`${at('r1')}+${at('times')}`), v.second), null,
              aside(`la prima chiamata più (K ${minus} 1) volte la seconda`)],
     same: [text('Come ha stampato il programma?'),
-           formula(`IF(AND(${at('first')}=${at('result_1')},${at('second')}=${at('result_2')}),` +
-                   '"sì","no")',
+           formula(`IF(AND(${at('first')}=${at('result_1')},` +
+                   `${at('second')}=${at('result_2')}),"sì","no")`,
                    v.first.product === first_printed && v.second === second_printed ? 'sì' : 'no',
                    style.aside),
            null, aside('i risultati stampati e quelli rifatti qui sopra')],
     formula: steps_heading('Il foglio, senza effetto collaterale'),
     twice_b: [text('2·B'), formula(int32_formula(`2*${at('b')}`), v.r), null,
               aside('c(&B) senza effetto collaterale: 2·B a ogni chiamata')],
-    sheet: with_product('2·B·K', `entrambe le istruzioni: 2·B × K = 2·B + (K ${minus} 1) × 2·B`,
+    sheet: with_product('2·B·K',
+                        `entrambe le istruzioni: 2·B × K = 2·B + (K ${minus} 1) × 2·B`,
                         product_row(row.sheet, at('twice_b'), at('k'), v.first)),
-    why: [paragraph('Perché l’istruzione 2 è diversa: in un foglio di calcolo una cella non ha un ' +
-                    'indirizzo da passare a c, e una formula non cambia altre celle. Nel ' +
+    why: [paragraph('Perché l’istruzione 2 è diversa: in un foglio di calcolo una cella non ' +
+                    'ha un indirizzo da passare a c, e una formula non cambia altre celle. Nel ' +
                     'programma la seconda chiamata di c legge il B già raddoppiato dalla prima ' +
                     'e dà 4·B, non 2·B: l’istruzione 2 vale B·(4K − 2), la formula 2·B·K.',
                     width)],
-    when: [paragraph('Coincidono quando K vale 1 o B vale 0. Come nel programma, ogni valore è un ' +
-                     `intero a 32 bit, da ${low_bound} a ${high_bound}, e un risultato che ne ` +
-                     `esce si riduce modulo 2^32 (2147483647 + 1 dà ${low_bound}): così ` +
+    when: [paragraph('Coincidono quando K vale 1 o B vale 0. Come nel programma, ogni valore ' +
+                     `è un intero a 32 bit, da ${low_bound} a ${high_bound}, e un risultato ` +
+                     `che ne esce si riduce modulo 2^32 (2147483647 + 1 dà ${low_bound}): così ` +
                      'coincidono anche quando 2·B·(K − 1) è un multiplo di 2^32, per esempio ' +
                      'con B = 1073741824 e K = 3.', width)],
-    how: [paragraph('Le moltiplicazioni si fanno per parti di 16 bit, nelle colonne E–I: un ' +
+    how: [paragraph('Le moltiplicazioni si fanno per parti di 16 bit, nelle colonne ' +
+                    `${case_product_columns.x_high}–${case_product_columns.crossed}: un ` +
                     'foglio di calcolo tiene esatti gli interi solo fino a 2^53, e il prodotto ' +
                     'di due interi a 32 bit arriva a 2^62. Ogni fattore si divide in una parte ' +
                     'alta, INT(x/2^16), e una parte bassa, x − 2^16 × parte alta; il prodotto ' +
@@ -442,7 +449,7 @@ const cycle_column_list = [
   ['sheet_1', 'Istruzione 1: il foglio, 2·B·K', 13, (at) => at('first')],
   ['printed_2', 'Istruzione 2: il programma', 13, null],
   ['sheet_2', 'Istruzione 2: il foglio, 2·B·K', 13, (at) => at('first')],
-  ['verdict', uguali, 58, (at) => `IF(${at('printed_1')}<>${at('sheet_1')},"no",` +
+  ['verdict', agree_heading, 58, (at) => `IF(${at('printed_1')}<>${at('sheet_1')},"no",` +
                                      `IF(${at('printed_2')}=${at('sheet_2')},"sì",` +
                                      `"${differ}"))`],
   ['r', 'c(&B) = 2·B', 13, (at) => int32_formula(`2*${at('b')}`)],
@@ -563,7 +570,8 @@ const formats = [
   [0, 0, 1, ''], // number
   [0, 0, 0, '<alignment horizontal="left" indent="1"/>'], // aside, set in from the left
   [0, 0, 0, '<alignment vertical="top" wrapText="1"/>'], // paragraph
-  [1, 0, 0, '<alignment horizontal="left" vertical="bottom" indent="1" wrapText="1"/>'], // over text
+  // over text
+  [1, 0, 0, '<alignment horizontal="left" vertical="bottom" indent="1" wrapText="1"/>'],
   [1, 0, 0, '<alignment horizontal="right" vertical="bottom" wrapText="1"/>'], // over numbers
   [2, 0, 0, ''], // title
   [1, 0, 0, '<alignment horizontal="left" indent="1"/>'], // over asides, or a group of columns
@@ -655,7 +663,7 @@ function core_xml(date) {
 // `k`; "Ciclo N" with the last of `cycles`, if any; "Cicli" with `cycles`,
 // each { number, b, k, results: [first, second] } as the program printed
 // them; dated `date`.
-export function workbook_parts({ b = 1, k = 4, cycles = [], date }) {
+function workbook_parts({ b = 1, k = 4, cycles = [], date }) {
   const last = cycles.at(-1) ?? null;
   const sheets = [case_sheet({ b, k, last: last?.number ?? null }),
                   ...(last === null ? [] : [case_sheet({ cycle: last })]),

@@ -207,7 +207,8 @@ describe('the workbook', () => {
     for (const sheet of book.sheets) {
       assert.doesNotMatch(sheet.xml, /inlineStr|<is>/, `${sheet.name} has inline strings`);
       for (const [ref, cell] of Object.entries(sheet.cells)) {
-        assert.ok(['n', 's', 'str'].includes(cell.type), `${sheet.name}!${ref} of type ${cell.type}`);
+        assert.ok(['n', 's', 'str'].includes(cell.type),
+                  `${sheet.name}!${ref} of type ${cell.type}`);
         assert.ok(cell.type !== 'str' || cell.formula !== undefined,
                   `${sheet.name}!${ref}: a text of its own, not a formula's`);
         if (cell.type === 's') {

@@ -186,7 +186,8 @@ function case_expected([b, k], [first, second], printed) {
   const sheet = Math.imul(r, k);
   const values = {
     [`B${row.b}`]: b, [`B${row.k}`]: k,
-    [`D${row.b}`]: 'number1, il valore letto per B', [`D${row.k}`]: 'number2, il valore letto per K',
+    [`D${row.b}`]: 'number1, il valore letto per B',
+    [`D${row.k}`]: 'number2, il valore letto per K',
     [`B${row.result_1}`]: first, [`C${row.result_1}`]: sheet,
     [`D${row.result_1}`]: first === sheet ? 'sì' : 'no',
     [`B${row.result_2}`]: second, [`C${row.result_2}`]: sheet,
@@ -262,7 +263,8 @@ function check_input(file) {
   soffice(['--convert-to', 'ods', '--outdir', out, file]);
   const ods = run('unzip', ['-p', join(out, `${base_name(file)}.ods`), 'content.xml']);
   const rule = ods.match(/<table:content-validation [^>]*>.*?<\/table:content-validation>/s)?.[0];
-  expect('LibreOffice Calc, the validation of B and K', rule?.match(/table:condition="([^"]*)"/)?.[1],
+  expect('LibreOffice Calc, the validation of B and K',
+         rule?.match(/table:condition="([^"]*)"/)?.[1],
          'of:cell-content-is-whole-number() and cell-content-is-between(-2147483648,2147483647)');
   expect('LibreOffice Calc, the refusal', rule?.match(/<table:error-message [^>]*/)?.[0]
     .match(/table:message-type="([^"]*)".*table:display="([^"]*)"/)?.slice(1).join(' '),
@@ -278,7 +280,8 @@ function check_input(file) {
   const rules = new Set();
   for (const [, at, style] of first_sheet
     .matchAll(/<gnm:StyleRegion ([^>]*)>(.*?)<\/gnm:StyleRegion>/gs)) {
-    const rule = style.match(/<gnm:Validation ([^>]*)>\s*<gnm:Expression0>([^<]*)<\/gnm:Expression0>\s*<gnm:Expression1>([^<]*)</);
+    const rule = style.match(new RegExp('<gnm:Validation ([^>]*)>\\s*<gnm:Expression0>([^<]*)' +
+                                        '</gnm:Expression0>\\s*<gnm:Expression1>([^<]*)<'));
     if (rule === null)
       continue;
     const [col_1, row_1, col_2, row_2] = ['startCol', 'startRow', 'endCol', 'endRow']

@@ -23,8 +23,9 @@ function attributes(tag) {
 // every reference (all are relative) to a row that many further, text in
 // quotes left alone.
 export function moved_down(formula, rows) {
-  return formula.split(/("[^"]*")/).map((part, i) => (i % 2 === 1 ? part
-    : part.replace(/\b([A-Z]{1,3})([0-9]+)\b/g, (_, column, row) => `${column}${Number(row) + rows}`)))
+  const move = (_, column, row) => `${column}${Number(row) + rows}`;
+  return formula.split(/("[^"]*")/)
+    .map((part, i) => (i % 2 === 1 ? part : part.replace(/\b([A-Z]{1,3})([0-9]+)\b/g, move)))
     .join('');
 }
 
