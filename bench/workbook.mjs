@@ -3,8 +3,11 @@
 // paste of 1,000 cycles, B and K drawn from the whole 32-bit range, run to
 // the end; then "Foglio di calcolo" pressed nine times, each press timed
 // in the page from the click to the end of its handler, which makes the
-// workbook, its Blob and the download's link. Prints the median and the
-// extremes, and the file's size. Run by bench/workbook.
+// workbook (its parts deflated by the browser, which the handler awaits),
+// its Blob and the download's link, then tells what it did: the handler's
+// end is when the note it tells in is emptied, for its text to come.
+// Prints the median and the extremes, and the file's size. Run by
+// bench/workbook.
 //
 // Usage: node bench/workbook.mjs [ENGINE...]   (chromium and firefox by default)
 import { mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
@@ -46,11 +49,19 @@ for (const engine of process.argv.slice(2).length > 0 ? process.argv.slice(2) : 
     await sleep(50);
   const times = [];
   for (let i = 0; i < rounds; ++i) {
-    times.push(await page.evaluate(() => {
+    times.push(await page.evaluate(() => new Promise((resolve) => {
+      const note = document.getElementById('handout-note');
+      note.textContent = 'bench';
       const start = performance.now();
+      const observer = new MutationObserver(() => {
+        if (note.textContent === '') {
+          observer.disconnect();
+          resolve(performance.now() - start);
+        }
+      });
+      observer.observe(note, { childList: true });
       document.getElementById('save-workbook').click();
-      return performance.now() - start;
-    }));
+    })));
     await sleep(300);
   }
   let size = 0;

@@ -1,8 +1,10 @@
 // Writes the workbook (src/web/workbook.mjs, the page's own code) to a file:
 // "Confronto" with B and K, "Cicli" with the cycles of the file CYCLES, one
 // a line: B, K and the two results the program printed for them, separated
-// by blanks (none without it). A file, not standard input, which Node
-// cannot read when a pipe is left in non-blocking mode. Its dates, and its ZIP's, are
+// by blanks (none without it), and the last of them on a sheet of its own.
+// CYCLES is a file, not standard input, which Node cannot read when a pipe
+// is left in non-blocking mode. The parts are deflated by Node's
+// CompressionStream, over zlib. Its dates, and its ZIP's, are
 // SOURCE_DATE_EPOCH when set, else 1980-01-01 00:00:00 UTC: the same input
 // gives the same bytes.
 //
@@ -37,4 +39,4 @@ const cycles = text.split('\n').filter((line) => line.trim() !== '')
 const epoch = process.env.SOURCE_DATE_EPOCH;
 const date = new Date(epoch === undefined || epoch === '' ? Date.UTC(1980, 0, 1)
   : Number(epoch) * 1000);
-writeFileSync(output, make_workbook({ b: Number(b), k: Number(k), cycles, date }));
+writeFileSync(output, await make_workbook({ b: Number(b), k: Number(k), cycles, date }));

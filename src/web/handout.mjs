@@ -79,10 +79,11 @@ export class handout {
   }
 
   // Downloads the workbook of `cycles` (see workbook.mjs), named after
-  // today's date: "Confronto" with the B and K of the last, or 1 and 4.
-  save_workbook(cycles) {
-    const last = cycles.at(-1) ?? { b: 1, k: 4 };
-    const bytes = make_workbook({ b: last.b, k: last.k, cycles, date: new Date() });
+  // today's date: "Confronto" with 1 and 4, the last cycle on a sheet of
+  // its own, every cycle in "Cicli". Its parts are deflated by the browser,
+  // which takes a few milliseconds, without the page waiting.
+  async save_workbook(cycles) {
+    const bytes = await make_workbook({ cycles, date: new Date() });
     const name = download(new Blob([bytes], { type: workbook_type }), 'xlsx');
     const count = cycles.length === 1 ? 'un ciclo' : `${cycles.length} cicli`;
     this.tell(`Foglio di calcolo salvato come ${name}, ` +

@@ -12,12 +12,13 @@ import { after, describe, it } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import process from 'node:process';
 
+import { cycle_columns, input_cells } from '../../src/web/workbook.mjs';
 import { assert_same_text, browser_session, ended, names, on_page, play, status_text, transcript,
          until, waits_at } from './support/dialogue.mjs';
 import { engine_names } from './support/engines.mjs';
 import { page_file } from './support/paths.mjs';
 import { plan, prompts, through_a_pipe } from './support/transcripts.mjs';
-import { zip_texts } from './support/zip_read.mjs';
+import { position, read_workbook } from './support/workbook_read.mjs';
 
 const messages = {
   malformed: 'Il link ha una codifica non valida (un «%» non seguito da un carattere in ' +
@@ -102,25 +103,22 @@ async function save_workbook(page) {
   await page.click('#save-workbook');
 }
 
-// The numbers and the texts of a worksheet's cells, by reference, and its
-// rows' numbers.
-function sheet_values(xml) {
-  const values = {};
-  for (const [, ref, body] of xml.matchAll(/<c r="([A-Z]+[0-9]+)"[^>]*>(.*?)<\/c>/g))
-    values[ref] = body.match(/^<v>(.*)<\/v>$/)?.[1] ?? body.match(/<t[^>]*>(.*)<\/t>/)?.[1];
-  return { values, rows: [...xml.matchAll(/<row r="([0-9]+)"/g)].map((m) => Number(m[1])) };
-}
-
-// The workbook saved: "Confronto"'s B and K, and the cycles of "Cicli" as
+// The workbook saved: its sheets' names, "Confronto"'s B and K, the B and K
+// of the sheet of the last cycle, if any, and the cycles of "Cicli" as
 // [number, B, K, first, second].
 function workbook_data(bytes) {
-  const texts = zip_texts(bytes);
-  const comparison = sheet_values(texts['xl/worksheets/sheet1.xml']).values;
-  const table = sheet_values(texts['xl/worksheets/sheet2.xml']);
+  const book = read_workbook(bytes);
+  const cells = (name, refs) => refs.map((ref) => book.sheet(name).cells[ref].value);
+  const last = book.sheets.length === 3 ? book.sheets[1].name : null;
+  const { number, b, k, printed_1, printed_2 } = cycle_columns;
+  const rows = [...new Set(Object.keys(book.sheet('Cicli').cells).map((ref) => position(ref)[1]))]
+    .filter((row) => row > 2);
   return {
-    b: comparison.B4, k: comparison.B5,
-    cycles: table.rows.slice(1).map((row) => ['A', 'B', 'C', 'D', 'E'].map(
-      (column) => Number(table.values[`${column}${row}`]))),
+    sheets: book.sheets.map((sheet) => sheet.name),
+    confronto: cells('Confronto', [input_cells.b, input_cells.k]),
+    last: last === null ? null : cells(last, [input_cells.b, input_cells.k]),
+    cycles: rows.map((row) => cells('Cicli', [number, b, k, printed_1, printed_2]
+      .map((column) => `${column}${row}`))),
   };
 }
 
@@ -271,7 +269,8 @@ for (const engine of engine_names) {
           await play(page, [{ at: 'B', type: '3\n' }], { to_the_end: false });
           await save_workbook(page);
           assert.deepEqual(workbook_data(await downloaded(workbook, whole)),
-                           { b: '1', k: '4', cycles: [] }, `no cycle ended, from ${address}`);
+                           { sheets: ['Confronto', 'Cicli'], confronto: [1, 4], last: null,
+                             cycles: [] }, `no cycle ended, from ${address}`);
           await note_says(page, `Foglio di calcolo salvato come ${todays_file('xlsx')}, ` +
                                 'senza cicli.');
           await page.evaluate(() => document.getElementById('reply').focus());
@@ -281,7 +280,8 @@ for (const engine of engine_names) {
                      { to_the_end: false });
           await save_workbook(page);
           assert.deepEqual(workbook_data(await downloaded(workbook, whole)), {
-            b: '2147483647', k: '2147483647',
+            sheets: ['Confronto', 'Ciclo 4', 'Cicli'], confronto: [1, 4],
+            last: [2147483647, 2147483647],
             cycles: cycles.map(([b, k], i) => [i + 1, b, k, printed[2 * i], printed[2 * i + 1]]),
           }, `the cycles, from ${address}`);
           await note_says(page, `Foglio di calcolo salvato come ${todays_file('xlsx')}, ` +

@@ -1,24 +1,30 @@
-// The workbook (src/web/workbook.mjs) opened and recalculated by two
-// spreadsheet engines, LibreOffice Calc (headless, its profile set to
-// recalculate every formula of an .xlsx at load) and Gnumeric (ssconvert
-// --recalc), each sheet converted to CSV; the values compared with what the
-// program printed for the same B and K, run here through a pipe. Then
-// openpyxl reads the files (validate.py). The formulas carry no value
-// computed in advance; a second copy of each file carries wrong ones, -7
-// in every formula cell, which the engines must not show.
+// The workbook (src/web/workbook.mjs) read by three readers: LibreOffice
+// Calc (headless, its profile set to recalculate every formula of an .xlsx
+// at load) and Gnumeric (ssconvert --recalc), which compute it again, each
+// sheet converted to CSV; and openpyxl (validate.py), which does not, and
+// shows the values cached in the file. Every cell they show is compared
+// with what it must hold: the program's results, printed here through a
+// pipe for the same B and K, and each step worked out here. A second copy
+// of each file caches wrong values, -7 in every formula, which the two
+// engines must not show and openpyxl must. LibreOffice and Gnumeric also
+// read the cells to type into as whole numbers of 32 bits; LibreOffice
+// prints the comparison of "Cicli" alone, on pages headed by its headings.
 //
-// Usage: node tests/workbook/check.mjs PROGRAM WORK_DIR
+// Usage: node tests/workbook/check.mjs PROGRAM WORK_DIR [WORKBOOK]
+//   WORKBOOK: check that file alone (a release's), against the program's
+//   results for the B and K it holds, in place of the files made here.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import process from 'node:process';
 import { fileURLToPath } from 'node:url';
 
-import { input_cells, make_workbook } from '../../src/web/workbook.mjs';
+import { case_layout, case_product_columns, cycle_columns, input_cells, make_workbook }
+  from '../../src/web/workbook.mjs';
 import { with_cached_values } from '../web/support/zip_read.mjs';
 
-const [program, work] = process.argv.slice(2).map((path) => resolve(path));
+const [program, work, given] = process.argv.slice(2).map((path) => resolve(path));
 const here = fileURLToPath(new URL('.', import.meta.url));
 const date = new Date(Date.UTC(2026, 0, 1));
 const minute = 60_000;
@@ -108,23 +114,30 @@ function csv_rows(text) {
   return rows;
 }
 
-// The engines: each converts `file` to a CSV file per sheet, recalculated,
-// and gives { Confronto, Cicli } as rows.
+// The readers: each converts `file` to a CSV file per sheet in `out`, and
+// gives the path of a sheet's. The engines recalculate; openpyxl shows the
+// values cached, and checks the file as it reads it (see validate.py).
 const profile = join(work, 'libreoffice-profile');
-const engines = {
+const soffice = (args) => run('soffice', [`-env:UserInstallation=file://${profile}`,
+                                          '--headless', '--norestore', ...args]);
+const base_name = (file) => file.replace(/^.*\//, '').replace(/\.xlsx$/, '');
+const readers = {
   'LibreOffice Calc': (file, out) => {
-    run('soffice', [`-env:UserInstallation=file://${profile}`, '--headless', '--norestore',
-                    '--convert-to',
-                    'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1',
-                    '--outdir', out, file]);
-    const base = file.replace(/^.*\//, '').replace(/\.xlsx$/, '');
-    return (sheet) => join(out, `${base}-${sheet}.csv`);
+    soffice(['--convert-to',
+             'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1',
+             '--outdir', out, file]);
+    return (sheet) => join(out, `${base_name(file)}-${sheet}.csv`);
   },
   Gnumeric: (file, out) => {
     run('ssconvert', ['--recalc', '-S', file, join(out, 'sheet-%s.csv')]);
     return (sheet) => join(out, `sheet-${sheet}.csv`);
   },
+  openpyxl: (file, out) => {
+    run('/usr/bin/python3', ['-W', 'error', join(here, 'validate.py'), `--dump=${out}`, file]);
+    return (sheet) => join(out, `${sheet}.csv`);
+  },
 };
+const recalculating = ['LibreOffice Calc', 'Gnumeric'];
 
 // LibreOffice recalculates an .xlsx at load only when told so, in its
 // profile: a profile of its own, so that runs do not share one.
@@ -142,124 +155,276 @@ function make_profile() {
 
 let checked = 0;
 let failed = 0;
-// Compares one value shown by an engine with the one expected.
+// Compares one value shown with the one expected.
 function expect(where, shown, expected) {
   ++checked;
   if (shown === String(expected))
     return;
   ++failed;
   if (failed <= 20)
-    console.log(`  DIFFERS ${where}: the engine shows ${JSON.stringify(shown)}, ` +
-                `expected ${expected}`);
+    console.log(`  DIFFERS ${where}: ${JSON.stringify(shown)} shown, ${expected} expected`);
 }
 
+// What each step gives, worked out here in 32-bit arithmetic.
 const int32 = (x) => x | 0;
-const no_side_effect = (b, k) => Math.imul(int32(2 * b), k);
+const high = (x) => Math.floor(x / 65536);
+const low = (x) => x - 65536 * high(x);
+// The cells of a product's steps (halves, crossed products modulo 2^16),
+// by their keys.
+function product(x, y) {
+  return { x_high: high(x), x_low: low(x), y_high: high(y), y_low: low(y),
+           crossed: low(high(x) * low(y) + low(x) * high(y)), product: Math.imul(x, y) };
+}
+const differ = 'no: la seconda chiamata di c trova B già raddoppiato';
 
-// The sheet "Cicli" as an engine shows it, against the cycles.
-function check_cycles(where, rows, cycles) {
-  assert.equal(rows.length, cycles.length + 1, `${where}: rows of Cicli`);
-  cycles.forEach(({ number, b, k, results }, i) => {
-    const row = rows[i + 1];
-    const at = `${where}, Cicli row ${i + 2} (B ${b}, K ${k})`;
-    [number, b, k, results[0], results[1], results[0], results[1], no_side_effect(b, k), 'sì']
-      .forEach((value, column) => expect(`${at} column ${'ABCDEFGHI'[column]}`, row[column],
-                                         value));
-  });
+// Every value of "Confronto", or with `printed` of "Ciclo N", for B, K
+// and the program's results: { ref: value }.
+function case_expected([b, k], [first, second], printed) {
+  const row = case_layout(printed);
+  const r = int32(2 * b);
+  const r2 = int32(2 * r);
+  const sheet = Math.imul(r, k);
+  const values = {
+    [`B${row.b}`]: b, [`B${row.k}`]: k,
+    [`D${row.b}`]: 'number1, il valore letto per B',
+    [`D${row.k}`]: 'number2, il valore letto per K',
+    [`B${row.result_1}`]: first, [`C${row.result_1}`]: sheet,
+    [`D${row.result_1}`]: first === sheet ? 'sì' : 'no',
+    [`B${row.result_2}`]: second, [`C${row.result_2}`]: sheet,
+    [`D${row.result_2}`]: second === sheet ? 'sì' : differ,
+    [`B${row.set_1}`]: b, [`B${row.r}`]: r, [`B${row.first}`]: first, [`B${row.set_2}`]: b,
+    [`B${row.r1}`]: r, [`B${row.k_minus_1}`]: int32(k - 1), [`B${row.r2}`]: r2,
+    [`B${row.times}`]: Math.imul(int32(k - 1), r2), [`B${row.second}`]: second,
+    [`B${row.twice_b}`]: r, [`B${row.sheet}`]: sheet,
+  };
+  if (printed)
+    values[`B${row.same}`] = 'sì';
+  for (const [key, x, y] of [['first', r, k], ['times', int32(k - 1), r2], ['sheet', r, k]]) {
+    for (const [step, value] of Object.entries(product(x, y))) {
+      if (step !== 'product')
+        values[`${case_product_columns[step]}${row[key]}`] = value;
+    }
+  }
+  return values;
 }
 
-// The sheet "Confronto" as an engine shows it, for B, K and the program's
-// results.
-function check_comparison(where, rows, [b, k], [first, second]) {
-  const value = (row) => rows[row - 1][1];
-  const at = `${where}, Confronto B ${b} K ${k}`;
-  const expected = { 4: b, 5: k, 8: b, 9: int32(2 * b), 10: first, 11: b, 12: int32(2 * b),
-                     13: int32(4 * b), 14: second, 17: no_side_effect(b, k),
-                     18: no_side_effect(b, k), 21: first, 22: second };
-  for (const [row, number] of Object.entries(expected))
-    expect(`${at} B${row}`, value(Number(row)), number);
-  expect(`${at} C21`, rows[20][2], no_side_effect(b, k));
-  expect(`${at} C22`, rows[21][2], no_side_effect(b, k));
-  expect(`${at} D21`, rows[20][3], first === no_side_effect(b, k) ? 'sì' : 'no');
-  expect(`${at} D22`, rows[21][3], second === no_side_effect(b, k) ? 'sì' : 'no');
+// Every value of "Cicli"'s rows, by cycle, from the program's results:
+// { ref: value }.
+function cycles_expected(cycles) {
+  const values = {};
+  cycles.forEach(({ number, b, k, results: [first, second] }, i) => {
+    const r = int32(2 * b);
+    const r2 = int32(2 * r);
+    const sheet = Math.imul(r, k);
+    const row = {
+      number, b, k, printed_1: first, sheet_1: sheet, printed_2: second, sheet_2: sheet,
+      verdict: first !== sheet ? 'no' : second === sheet ? 'sì' : differ,
+      r, first, r1: r, k_minus_1: int32(k - 1), r2, times: Math.imul(int32(k - 1), r2), second,
+      same: 'sì',
+    };
+    for (const [name, x, y] of [['first', r, k], ['times', int32(k - 1), r2]]) {
+      for (const [step, value] of Object.entries(product(x, y))) {
+        if (step !== 'product')
+          row[`${name}_${step}`] = value;
+      }
+    }
+    for (const [key, value] of Object.entries(row))
+      values[`${cycle_columns[key]}${i + 3}`] = value;
+  });
+  return values;
+}
+
+// Compares a sheet's rows, as a reader shows them, with `expected` ({ ref:
+// value }).
+function compare(where, rows, expected) {
+  for (const [ref, value] of Object.entries(expected)) {
+    const [, letters, row] = ref.match(/^([A-Z]+)([0-9]+)$/);
+    const column = [...letters].reduce((n, l) => n * 26 + l.charCodeAt(0) - 64, 0) - 1;
+    expect(`${where}!${ref}`, rows[row - 1]?.[column], value);
+  }
+}
+
+// A file's sheets as they must show: { sheet: { ref: value } }, and how
+// many rows "Cicli" has.
+function expected_sheets({ pair, results, cycles }) {
+  const sheets = { Confronto: case_expected(pair, results, false), Cicli: cycles_expected(cycles) };
+  const last = cycles.at(-1);
+  if (last !== undefined)
+    sheets[`Ciclo ${last.number}`] = case_expected([last.b, last.k], last.results, true);
+  return sheets;
+}
+
+// LibreOffice and Gnumeric, reading the cells of "Confronto" to type into
+// (each saves the file in its own format, whose validation is read here):
+// whole numbers from -2^31 to 2^31 - 1, refused otherwise, with a message.
+function check_input(file) {
+  const out = join(work, 'validation');
+  mkdirSync(out, { recursive: true });
+  soffice(['--convert-to', 'ods', '--outdir', out, file]);
+  const ods = run('unzip', ['-p', join(out, `${base_name(file)}.ods`), 'content.xml']);
+  const rule = ods.match(/<table:content-validation [^>]*>.*?<\/table:content-validation>/s)?.[0];
+  expect('LibreOffice Calc, the validation of B and K',
+         rule?.match(/table:condition="([^"]*)"/)?.[1],
+         'of:cell-content-is-whole-number() and cell-content-is-between(-2147483648,2147483647)');
+  expect('LibreOffice Calc, the refusal', rule?.match(/<table:error-message [^>]*/)?.[0]
+    .match(/table:message-type="([^"]*)".*table:display="([^"]*)"/)?.slice(1).join(' '),
+         'stop true');
+  const name = rule?.match(/table:name="([^"]*)"/)?.[1];
+  const validated = (ods.match(new RegExp(`table:content-validation-name="${name}"`, 'g')) ?? [])
+    .length;
+  expect('LibreOffice Calc, cells validated', String(validated), 2);
+  run('ssconvert', [file, join(out, 'book.gnumeric')]);
+  const gnumeric = run('zcat', [join(out, 'book.gnumeric')]);
+  const first_sheet = gnumeric.slice(0, gnumeric.indexOf('</gnm:Sheet>'));
+  const covered = [];
+  const rules = new Set();
+  for (const [, at, style] of first_sheet
+    .matchAll(/<gnm:StyleRegion ([^>]*)>(.*?)<\/gnm:StyleRegion>/gs)) {
+    const rule = style.match(new RegExp('<gnm:Validation ([^>]*)>\\s*<gnm:Expression0>([^<]*)' +
+                                        '</gnm:Expression0>\\s*<gnm:Expression1>([^<]*)<'));
+    if (rule === null)
+      continue;
+    const [col_1, row_1, col_2, row_2] = ['startCol', 'startRow', 'endCol', 'endRow']
+      .map((name) => Number(at.match(new RegExp(`${name}="([0-9]+)"`))[1]));
+    for (let col = col_1; col <= col_2; ++col) {
+      for (let row = row_1; row <= row_2; ++row)
+        covered.push(`${String.fromCharCode(65 + col)}${row + 1}`);
+    }
+    rules.add([...['Style', 'Type', 'Operator'].map((name) =>
+      rule[1].match(new RegExp(`${name}="([^"]*)"`))[1]), rule[2], rule[3]].join(' '));
+  }
+  expect('Gnumeric, the cells validated', covered.sort().join(' '),
+         `${input_cells.b} ${input_cells.k}`);
+  expect('Gnumeric, the validation of B and K', [...rules].join('; '),
+         'GNM_VALIDATION_STYLE_STOP GNM_VALIDATION_TYPE_AS_INT GNM_VALIDATION_OP_BETWEEN ' +
+         '-2147483648 2147483647');
+}
+
+// LibreOffice printing "Cicli" (the PDF's text): the comparison alone, on
+// as many pages as `cycles` take, each headed, the last cycle on the last.
+function check_printing(pdf, cycles) {
+  const text = run('pdftotext', ['-layout', pdf, '-']);
+  const cicli = text.split('\f').filter((page) => /Che cosa ha stampato il programma/.test(page));
+  const where = 'LibreOffice Calc, Cicli printed';
+  expect(`${where}, on more than one page`, String(cicli.length > 1), cycles.length > 40);
+  expect(`${where}, headed on each page`, String(cicli.filter((page) =>
+    /Ciclo +B +K/.test(page)).length), cicli.length);
+  expect(`${where}, without the steps`,
+         String(cicli.some((page) => /parte alta|prima chiamata|incrociati/.test(page))), false);
+  const { number, b, k } = cycles.at(-1);
+  expect(`${where}, the last cycle last`, String(new RegExp(`\\s${number} +${b} +${k}\\s`)
+    .test(cicli.at(-1))), true);
 }
 
 mkdirSync(work, { recursive: true });
 make_profile();
-assert.deepEqual(input_cells, { b: 'B4', k: 'B5' });
 
-const pairs = battery();
-const results = program_results(pairs);
-const cycles = pairs.map(([b, k], i) => ({ number: i + 1, b, k, results: results[i] }));
-const comparisons = [[1, 4], [3, 5], [2147483647, 2147483647], [-2147483648, -1]];
-const comparison_results = program_results(comparisons);
-
-// The files: the battery in "Cicli", with 1 and 4 in "Confronto"; each
-// other pair in "Confronto" with no cycles; and each with wrong values cached.
-const files = comparisons.map(([b, k], i) => ({
-  name: `confronto-${i + 1}`, pair: [b, k], results: comparison_results[i],
-  cycles: i === 0 ? cycles : [],
-}));
+// The files: made here (the battery in "Cicli", 1 and 4 in "Confronto";
+// each other pair in "Confronto" and as a cycle of its own), or the one
+// given, whose B and K openpyxl reads; and each with wrong values cached.
+let files;
+if (given === undefined) {
+  const pairs = battery();
+  const results = program_results(pairs);
+  const cycles = pairs.map(([b, k], i) => ({ number: i + 1, b, k, results: results[i] }));
+  const comparisons = [[1, 4], [3, 5], [2147483647, 2147483647], [-2147483648, -1]];
+  const comparison_results = program_results(comparisons);
+  files = comparisons.map((pair, i) => ({
+    name: `confronto-${i + 1}`, pair, results: comparison_results[i],
+    cycles: i === 0 ? cycles : [{ number: 10 ** i, b: pair[0], k: pair[1],
+                                  results: comparison_results[i] }],
+  }));
+  for (const file of files) {
+    writeFileSync(join(work, `${file.name}.xlsx`),
+                  await make_workbook({ b: file.pair[0], k: file.pair[1], cycles: file.cycles,
+                                        date }));
+  }
+} else {
+  copyFileSync(given, join(work, 'given.xlsx'));
+  const out = join(work, 'given-read');
+  readers.openpyxl(join(work, 'given.xlsx'), out);
+  const sheet = (name) => csv_rows(readFileSync(join(out, `${name}.csv`), 'utf8'));
+  const pair = [4, 5].map((row) => Number(sheet('Confronto')[row - 1][1]));
+  const rows = sheet('Cicli').slice(2).map((row) => row.slice(0, 3).map(Number));
+  const all = program_results([pair, ...rows.map(([, b, k]) => [b, k])]);
+  files = [{ name: 'given', pair, results: all[0],
+             cycles: rows.map(([number, b, k], i) => ({ number, b, k, results: all[i + 1] })) }];
+}
 for (const file of files) {
-  const bytes = make_workbook({ b: file.pair[0], k: file.pair[1], cycles: file.cycles, date });
-  writeFileSync(join(work, `${file.name}.xlsx`), bytes);
-  writeFileSync(join(work, `${file.name}-cached-wrong.xlsx`), with_cached_values(bytes, '-7'));
+  writeFileSync(join(work, `${file.name}-cached-wrong.xlsx`),
+                with_cached_values(readFileSync(join(work, `${file.name}.xlsx`)), '-7'));
 }
 
 const versions = {
-  'LibreOffice Calc': run('soffice', [`-env:UserInstallation=file://${profile}`, '--version'])
-    .trim(),
+  'LibreOffice Calc': soffice(['--version']).trim(),
   Gnumeric: run('ssconvert', ['--version']).split('\n')[0].trim(),
+  openpyxl: run('/usr/bin/python3', ['-c', 'import openpyxl; print(openpyxl.__version__)']).trim(),
 };
-for (const [engine, convert] of Object.entries(engines)) {
+for (const [reader, convert] of Object.entries(readers)) {
   const failed_before = failed;
+  let read = 0;
   for (const file of files) {
-    for (const variant of ['', '-cached-wrong']) {
+    for (const variant of recalculating.includes(reader) ? ['', '-cached-wrong'] : ['']) {
       const name = `${file.name}${variant}`;
-      const out = join(work, `${engine.replace(/ .*/, '')}-${name}`);
+      const out = join(work, `${reader.replace(/ .*/, '')}-${name}`);
       mkdirSync(out, { recursive: true });
       const sheet = convert(join(work, `${name}.xlsx`), out);
-      const rows = (s) => csv_rows(readFileSync(sheet(s), 'utf8'));
-      check_comparison(`${engine}, ${name}.xlsx`, rows('Confronto'), file.pair, file.results);
-      check_cycles(`${engine}, ${name}.xlsx`, rows('Cicli'), file.cycles);
+      for (const [title, expected] of Object.entries(expected_sheets(file))) {
+        const rows = csv_rows(readFileSync(sheet(title), 'utf8'));
+        compare(`${reader}, ${name}.xlsx, ${title}`, rows, expected);
+        if (title === 'Cicli')
+          expect(`${reader}, ${name}.xlsx, the rows of Cicli`, String(rows.length),
+                 file.cycles.length + 2);
+      }
+      ++read;
     }
   }
-  console.log(`${engine} (${versions[engine]}): recalculated ${files.length * 2} files, ` +
+  console.log(`${reader} (${versions[reader]}): ${recalculating.includes(reader)
+    ? `recalculated ${read} files, wrong values cached in half of them`
+    : `read the values cached in ${read} file${read === 1 ? '' : 's'}`}, ` +
               `${failed - failed_before} values differ`);
 }
 
-// Pictures of the two sheets as LibreOffice prints them, for the README:
-// "Confronto" with 1 and 4, "Cicli" with a few cycles, wrap-arounds among
-// them; PDF, then PNG (poppler's pdftoppm), cut to the sheets.
-const session = [[1, 4], [2, 4], [3, 5], [1073741824, 3], [-2147483648, -1],
-                 [2147483647, 2147483647]];
-const session_results = program_results(session);
-const pictures = join(work, 'pictures');
-mkdirSync(pictures, { recursive: true });
-writeFileSync(join(pictures, 'raddoppio.xlsx'), make_workbook({
-  b: 1, k: 4, date,
-  cycles: session.map(([b, k], i) => ({ number: i + 1, b, k, results: session_results[i] })),
-}));
-run('soffice', [`-env:UserInstallation=file://${profile}`, '--headless', '--norestore',
-                '--convert-to', 'pdf', '--outdir', pictures, join(pictures, 'raddoppio.xlsx')]);
-for (const [page, name, height] of [[1, 'confronto', 600], [2, 'cicli', 130]]) {
-  run('pdftoppm', ['-png', '-singlefile', '-r', '100', '-f', page, '-l', page, '-x', '32', '-y',
-                   '65', '-W', '1095', '-H', height, join(pictures, 'raddoppio.pdf'),
-                   join(pictures, `workbook-${name}`)].map(String));
-}
-console.log(`pictures of the sheets: ${pictures}/workbook-confronto.png, workbook-cicli.png`);
-
-// openpyxl (Debian's, for Debian's Python, whatever python3 is first on the
-// PATH): loads every file without a warning, finds no macro, link or
-// reference out of the workbook, numbers as numbers, and no value cached
-// in the files as made (the wrong ones in the others).
-run('/usr/bin/python3', ['-W', 'error', join(here, 'validate.py'),
-                ...files.map((file) => join(work, `${file.name}.xlsx`))], { stdio: 'inherit' });
+// openpyxl finds -7 in every formula of the files that cache it.
 run('/usr/bin/python3', ['-W', 'error', join(here, 'validate.py'), '--cached=-7',
-                ...files.map((file) => join(work, `${file.name}-cached-wrong.xlsx`))],
+                         ...files.map((file) => join(work, `${file.name}-cached-wrong.xlsx`))],
     { stdio: 'inherit' });
+check_input(join(work, `${files[0].name}.xlsx`));
 
-console.log(`cases: ${cycles.length} cycles in Cicli, ${comparisons.length} pairs in Confronto ` +
-            `(${comparisons.map((pair) => pair.join(' ')).join(', ')})`);
+// Printed by LibreOffice (a PDF): "Cicli" of the first file.
+const printout = join(work, 'printed');
+mkdirSync(printout, { recursive: true });
+soffice(['--convert-to', 'pdf', '--outdir', printout, join(work, `${files[0].name}.xlsx`)]);
+check_printing(join(printout, `${files[0].name}.pdf`), files[0].cycles);
+
+if (given === undefined) {
+  // Pictures of the sheets as LibreOffice prints them, for the README:
+  // "Confronto" with 1 and 4, "Cicli" with a few cycles, wrap-arounds among
+  // them; PDF, then PNG (poppler's pdftoppm), cut to the sheets.
+  const session = [[1, 4], [2, 4], [3, 5], [1073741824, 3], [-2147483648, -1],
+                   [2147483647, 2147483647]];
+  const session_results = program_results(session);
+  const pictures = join(work, 'pictures');
+  mkdirSync(pictures, { recursive: true });
+  writeFileSync(join(pictures, 'raddoppio.xlsx'), await make_workbook({
+    b: 1, k: 4, date,
+    cycles: session.map(([b, k], i) => ({ number: i + 1, b, k, results: session_results[i] })),
+  }));
+  soffice(['--convert-to', 'pdf', '--outdir', pictures, join(pictures, 'raddoppio.xlsx')]);
+  // The pages: "Confronto", "Ciclo 6", then "Cicli"; at 100 dots an inch,
+  // each picture from the corner of the grid to its end.
+  for (const [page, name, width, height] of [[1, 'confronto', 1092, 696],
+                                             [3, 'cicli', 1088, 234]]) {
+    run('pdftoppm', ['-png', '-singlefile', '-r', '100', '-f', page, '-l', page, '-x', '38',
+                     '-y', '58', '-W', width, '-H', height, join(pictures, 'raddoppio.pdf'),
+                     join(pictures, `workbook-${name}`)].map(String));
+  }
+  console.log(`pictures of the sheets: ${pictures}/workbook-confronto.png, workbook-cicli.png`);
+}
+
+const cycles_checked = files.reduce((sum, file) => sum + file.cycles.length, 0);
+console.log(`cases: ${cycles_checked} cycles in Cicli, ${files.length} ` +
+            `pair${files.length === 1 ? '' : 's'} in Confronto ` +
+            `(${files.map((file) => file.pair.join(' ')).join(', ')})`);
 console.log(`${checked} values compared, ${failed} differ`);
 process.exit(failed === 0 ? 0 : 1);

@@ -48,14 +48,14 @@ export function zip_texts(bytes) {
   return Object.fromEntries(read_zip(bytes).map(({ name, data }) => [name, data.toString('utf8')]));
 }
 
-// The workbook `bytes` again, with `value` cached as the value of every
-// formula: a file whose formulas an engine must compute again to show
-// anything else.
+// The workbook `bytes` again, stored, with `value` cached as the value of
+// every formula in place of its own: a file whose formulas an engine must
+// compute again to show anything else.
 export function with_cached_values(bytes, value) {
   const files = read_zip(bytes).map(({ name, data }) => ({
     name,
     data: new Uint8Array(Buffer.from(data.toString('utf8')
-      .replace(/<\/f>|<f [^>]*\/>/g, (f) => `${f}<v>${value}</v>`), 'utf8')),
+      .replace(/(<\/f>|<f [^>]*\/>)<v>[^<]*<\/v>/g, (_, f) => `${f}<v>${value}</v>`), 'utf8')),
   }));
   return zip_store(files, new Date(1980, 0, 1));
 }
