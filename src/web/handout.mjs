@@ -35,6 +35,8 @@ async function to_clipboard(text) {
 }
 
 export class handout {
+  #tell;
+
   // `elements`: the controls that copy the link, copy the transcript, save
   // it and save the workbook. `page`: where they take it from: text() is the
   // transcript as text (see transcript_text.mjs), replies() the replies of
@@ -44,49 +46,49 @@ export class handout {
   // tell(message), which says what they did.
   constructor({ copy_link, copy, save, save_workbook },
               { text, replies, cycles, predict, tell }) {
-    this.tell = tell;
-    copy.addEventListener('click', () => this.copy(text()));
-    save.addEventListener('click', () => this.save(text()));
-    save_workbook.addEventListener('click', () => this.save_workbook(cycles()));
-    copy_link.addEventListener('click', () => this.copy_link(replies(), predict()));
+    this.#tell = tell;
+    copy.addEventListener('click', () => this.#copy(text()));
+    save.addEventListener('click', () => this.#save(text()));
+    save_workbook.addEventListener('click', () => this.#save_workbook(cycles()));
+    copy_link.addEventListener('click', () => this.#copy_link(replies(), predict()));
   }
 
   // Copies the link that plays `replies` (see replies.mjs), and turns the
   // predictions on with `predict`. Where the clipboard cannot be written,
   // the link goes in the address bar instead.
-  async copy_link({ text, beyond_link }, predict) {
+  async #copy_link({ text, beyond_link }, predict) {
     const { link, error } = beyond_link ? { error: link_messages.too_long_to_make }
                                         : make_input_link(location.href, text, predict);
     if (error !== undefined) {
-      this.tell(error);
+      this.#tell(error);
     } else if (await to_clipboard(link)) {
-      this.tell('Link copiato: apre la pagina e ripete le risposte di questa esecuzione.');
+      this.#tell('Link copiato: apre la pagina e ripete le risposte di questa esecuzione.');
     } else {
       history.replaceState(null, '', link);
-      this.tell('Il browser non ha permesso la copia: il link è nella barra degli indirizzi.');
+      this.#tell('Il browser non ha permesso la copia: il link è nella barra degli indirizzi.');
     }
   }
 
-  async copy(text) {
-    this.tell(await to_clipboard(text) ? 'Trascrizione copiata.'
+  async #copy(text) {
+    this.#tell(await to_clipboard(text) ? 'Trascrizione copiata.'
       : 'Il browser non ha permesso la copia: seleziona il testo e copialo a mano.');
   }
 
   // Downloads `text` as a UTF-8 file named after today's date.
-  save(text) {
+  #save(text) {
     const name = download(new Blob([text], { type: 'text/plain;charset=utf-8' }), 'txt');
-    this.tell(`Trascrizione salvata come ${name}.`);
+    this.#tell(`Trascrizione salvata come ${name}.`);
   }
 
   // Downloads the workbook of `cycles` (see workbook.mjs), named after
   // today's date: "Confronto" with 1 and 4, the last cycle on a sheet of
   // its own, every cycle in "Cicli". Its parts are deflated by the browser,
   // which takes a few milliseconds, without the page waiting.
-  async save_workbook(cycles) {
+  async #save_workbook(cycles) {
     const bytes = await make_workbook({ cycles, date: new Date() });
     const name = download(new Blob([bytes], { type: workbook_type }), 'xlsx');
     const count = cycles.length === 1 ? 'un ciclo' : `${cycles.length} cicli`;
-    this.tell(`Foglio di calcolo salvato come ${name}, ` +
+    this.#tell(`Foglio di calcolo salvato come ${name}, ` +
               `${cycles.length === 0 ? 'senza cicli' : `con ${count}`}.`);
   }
 }

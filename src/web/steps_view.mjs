@@ -148,7 +148,7 @@ export class steps_view {
       const now = performance.now();
       if (settled || now - this.#counted_at >= count_interval_ms) {
         this.#counted_at = now;
-        const { recorder } = this;
+        const recorder = this.#recorder;
         this.#count_label.textContent = count_label(recorder.begun_with_steps(),
                                                     recorder.last_finished());
       }

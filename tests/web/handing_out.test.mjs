@@ -70,9 +70,10 @@ function pdf_pages(pdf) {
   return (text.match(/\/Type\s*\/Page(?![A-Za-z])/g) ?? []).length;
 }
 
-// Today's file name, as the page names it, in this machine's calendar.
-function todays_file(extension = 'txt') {
-  const now = new Date();
+// Today's file name, as the page names it, in this machine's calendar; or
+// that of `days` days later.
+function todays_file(extension = 'txt', days = 0) {
+  const now = new Date(Date.now() + days * 86_400_000);
   const two = (n) => String(n).padStart(2, '0');
   return `raddoppio-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}.` +
          extension;
@@ -253,6 +254,49 @@ for (const engine of engine_names) {
         assert.deepEqual(readFileSync(file), Buffer.from(expected, 'utf8'), 'UTF-8, LF');
         await note_says(page, `Trascrizione salvata come ${todays_file()}.`);
         rmSync(file);
+      });
+    });
+
+    it('names what it saves after the day it is saved, and saves the predictions after the ' +
+       'transcript', async () => {
+      await on_page(session.browser, `${page_url()}#prevedi=1`, async (page) => {
+        const played = plan([{ at: 'B', type: '1\n' }, { at: 'K', type: '4\n' }]);
+        await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
+        await page.type('1\n');
+        await until(page, waits_at, { text: played.steps[1].before, name: names.K }, 'K');
+        await page.type('4\n');
+        await until(page, () => !document.getElementById('prediction').hidden, null,
+                    'the questions');
+        await page.type('8\n8\n');
+        await until(page, (text) => document.getElementById('transcript').textContent === text,
+                    played.transcript, 'the results');
+        await page.type('0\n');
+        await until(page, ended, null, 'the end of the program');
+        const expected = `${await page.evaluate(transcript)}${ending}\n\nPrevisioni\n` +
+                         'Ciclo 1 (B = 1, K = 4): Istruzione 1: prevista 8, stampata 8, ' +
+                         'giusta; Istruzione 2: prevista 8, stampata 14.\n';
+        await page.click('#copy');
+        await note_says(page, 'Trascrizione copiata.');
+        assert_same_text(await clipboard_text(page), expected, 'the text copied');
+        // The page's clock a day on, as when a page left open since yesterday saves.
+        await page.evaluate(() => {
+          const day = 86_400_000;
+          const real = Date;
+          window.Date = class extends real {
+            constructor(...time) {
+              super(...(time.length === 0 ? [real.now() + day] : time));
+            }
+
+            static now() {
+              return real.now() + day;
+            }
+          };
+        });
+        await page.click('#save');
+        const file = join(downloads, todays_file('txt', 1));
+        const saved = await downloaded(file, (bytes) => bytes.length >= Buffer.byteLength(expected));
+        assert_same_text(saved.toString('utf8'), expected, 'the text saved');
+        await note_says(page, `Trascrizione salvata come ${todays_file('txt', 1)}.`);
       });
     });
 

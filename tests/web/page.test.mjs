@@ -326,44 +326,51 @@ for (const engine of engine_names) {
       });
     });
 
-    it('keeps a reader who scrolls back on their lines while older ones are dropped', async () => {
-      // A program that prints 10,000 lines, 50 every 20 ms.
-      const lines_server = await start_server(fixture_page('lines'));
-      try {
-        await on_page(session.browser, `${lines_server.origin}/raddoppio.html`, async (page) => {
-          const seen = await page.evaluate(async () => {
-            const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-            const deadline = performance.now() + 60_000;
-            const running = () => document.getElementById('status').textContent === '' &&
-                                  performance.now() < deadline;
-            while (running() &&
-                   !document.getElementById('transcript').textContent.includes('riga 001500'))
-              await frame();
-            // The reader scrolls back to a block of lines some 300 lines
-            // from the end, 100 px below the window's top.
-            const blocks = [...document.querySelectorAll('#transcript .lines')];
-            const block = blocks.at(-3);
-            scrollBy(0, block.getBoundingClientRect().top - 100);
-            const tops = [];
-            let after_drops = 0; // frames measured once the oldest block was dropped
-            while (running()) {
-              await frame();
-              if (!block.isConnected)
-                break;
-              tops.push(Math.round(block.getBoundingClientRect().top));
-              if (!blocks[0].isConnected)
-                ++after_drops;
-            }
-            return { tops, after_drops, line: block.textContent.slice(0, 11) };
+    // With the browser's scroll anchoring, and without it, as in WebKit, where
+    // the page alone keeps the reader's place (follow.mjs).
+    for (const anchoring of ['auto', 'none']) {
+      it(`keeps a reader who scrolls back on their lines while older ones are dropped ` +
+         `(overflow-anchor: ${anchoring})`, async () => {
+        // A program that prints 10,000 lines, 50 every 20 ms.
+        const lines_server = await start_server(fixture_page('lines'));
+        try {
+          await on_page(session.browser, `${lines_server.origin}/raddoppio.html`, async (page) => {
+            const seen = await page.evaluate(async (anchor) => {
+              document.documentElement.style.overflowAnchor = anchor;
+              document.body.style.overflowAnchor = anchor;
+              const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+              const deadline = performance.now() + 60_000;
+              const running = () => document.getElementById('status').textContent === '' &&
+                                    performance.now() < deadline;
+              while (running() &&
+                     !document.getElementById('transcript').textContent.includes('riga 001500'))
+                await frame();
+              // The reader scrolls back to a block of lines some 300 lines
+              // from the end, 100 px below the window's top.
+              const blocks = [...document.querySelectorAll('#transcript .lines')];
+              const block = blocks.at(-3);
+              scrollBy(0, block.getBoundingClientRect().top - 100);
+              const tops = [];
+              let after_drops = 0; // frames measured once the oldest block was dropped
+              while (running()) {
+                await frame();
+                if (!block.isConnected)
+                  break;
+                tops.push(Math.round(block.getBoundingClientRect().top));
+                if (!blocks[0].isConnected)
+                  ++after_drops;
+              }
+              return { tops, after_drops, line: block.textContent.slice(0, 11) };
+            }, anchoring);
+            assert.ok(seen.after_drops > 0, 'no line was dropped above the reader');
+            assert.deepEqual(seen.tops.filter((top) => Math.abs(top - 100) > 1), [],
+                             `${seen.line} did not stay where the reader put it`);
           });
-          assert.ok(seen.after_drops > 0, 'no line was dropped above the reader');
-          assert.deepEqual(seen.tops.filter((top) => Math.abs(top - 100) > 1), [],
-                           `${seen.line} did not stay where the reader put it`);
-        });
-      } finally {
-        await lines_server.close();
-      }
-    });
+        } finally {
+          await lines_server.close();
+        }
+      });
+    }
 
     it('tells how a run that fails ended, in the status, with the detail in the transcript',
        async () => {

@@ -710,6 +710,27 @@ for (const engine of engine_names) {
       });
     });
 
+    it('opened at the end of a dialogue, keeps the reply and its controls in the window',
+       async () => {
+         await on_page(session.browser, page_url(), async (page) => {
+           await answer(page, ['1', '4', '1', '2', '4', '1', '3', '5']);
+           await until(page, waits_after, prompts.C, 'the third continue question');
+           const in_window = () => ['reply', 'send'].map((id) => {
+             const box = document.getElementById(id).getBoundingClientRect();
+             return box.top >= 0 && box.bottom <= innerHeight;
+           });
+           assert.deepEqual(await page.evaluate(in_window), [true, true]);
+           // Opened as a script or the answer to a prediction opens it, without
+           // the summary pressed: the window follows the dialogue's end still.
+           await page.evaluate(() => { document.getElementById('steps').open = true; });
+           await until(page, () => !document.getElementById('cycle-view').hidden, null,
+                       'a cycle shown');
+           await page.evaluate(two_frames);
+           assert.deepEqual(await page.evaluate(in_window), [true, true],
+                            'the reply or Invia pushed out of the window');
+         }, { width: 1024, height: 730 });
+       });
+
     it('stops on an error of its own with a line that says so, and the dialogue goes on',
        async () => {
          await on_page(session.browser, page_url(), async (page) => {
