@@ -721,13 +721,30 @@ for (const engine of engine_names) {
            });
            assert.deepEqual(await page.evaluate(in_window), [true, true]);
            // Opened as a script or the answer to a prediction opens it, without
-           // the summary pressed: the window follows the dialogue's end still.
-           await page.evaluate(() => { document.getElementById('steps').open = true; });
-           await until(page, () => !document.getElementById('cycle-view').hidden, null,
-                       'a cycle shown');
-           await page.evaluate(two_frames);
-           assert.deepEqual(await page.evaluate(in_window), [true, true],
+           // the summary pressed: the window follows the dialogue's end still,
+           // with the browser's scroll anchoring or without it, as in WebKit.
+           // Where they are once the frame that draws the view is drawn: seen by
+           // a callback of that frame asked for after the page's own.
+           const drawn = await page.evaluate(async () => {
+             document.documentElement.style.overflowAnchor = 'none';
+             document.body.style.overflowAnchor = 'none';
+             const details = document.getElementById('steps');
+             const toggled = new Promise((resolve) => {
+               details.addEventListener('toggle', resolve, { once: true });
+             });
+             details.open = true;
+             await toggled;
+             const places = () => ['reply', 'send'].map((id) => {
+               const box = document.getElementById(id).getBoundingClientRect();
+               return box.top >= 0 && box.bottom <= innerHeight;
+             });
+             return new Promise((resolve) => requestAnimationFrame(() => resolve({
+               shown: !document.getElementById('cycle-view').hidden, places: places() })));
+           });
+           assert.deepEqual(drawn, { shown: true, places: [true, true] },
                             'the reply or Invia pushed out of the window');
+           await page.evaluate(two_frames);
+           assert.deepEqual(await page.evaluate(in_window), [true, true]);
          }, { width: 1024, height: 730 });
        });
 
