@@ -579,65 +579,66 @@ describe('poll_oneoff', () => {
 
   // input: what standard input holds ('queued': a line; 'ended'; 'late': a
   // line 30 ms after the call; nothing); events expected, how long the call
-  // may take, whether it waits for input (and tells the console) and
-  // whether it sets a timer.
+  // takes at least (a call without returns at once: before a timer of no
+  // delay, set as it starts, fires; one with, before a timer of 5 s),
+  // whether it waits for input (and tells the console) and whether it sets
+  // a timer.
   const cases = [
     { name: 'no subscription', list: [], result: errno.inval },
     { name: 'an unknown type', list: [{ userdata: 1, type: 7, fd: 0 }], result: errno.inval },
     { name: 'a probe for input: only the clock with no time left fires',
-      list: [fd_read(1), clock(2, 0n)], events: [fired(2, type.clock)], most_ms: 100 },
+      list: [fd_read(1), clock(2, 0n)], events: [fired(2, type.clock)] },
     { name: 'input queued: only the input fires, with the bytes there are',
       input: 'queued', list: [fd_read(1), clock(2, 10_000n * ms)],
-      events: [fired(1, type.fd_read, { nbytes: 2 })], most_ms: 100 },
+      events: [fired(1, type.fd_read, { nbytes: 2 })] },
     { name: 'input ended: a hang-up',
       input: 'ended', list: [fd_read(1)],
-      events: [fired(1, type.fd_read, { flags: hangup })], most_ms: 100 },
+      events: [fired(1, type.fd_read, { flags: hangup })] },
     { name: 'input queued, then ended: ready, not yet a hang-up',
       input: 'queued and ended', list: [fd_read(1)],
-      events: [fired(1, type.fd_read, { nbytes: 2 })], most_ms: 100 },
+      events: [fired(1, type.fd_read, { nbytes: 2 })] },
     { name: 'output is always ready', list: [fd_write(1), fd_write(2, 2)],
-      events: [fired(1, type.fd_write), fired(2, type.fd_write)], most_ms: 100 },
+      events: [fired(1, type.fd_write), fired(2, type.fd_write)] },
     { name: 'descriptors that are not standard streams',
       list: [fd_read(1, 1), fd_read(2, 5), fd_write(3, 0), fd_write(4, 3)],
       events: [fired(1, type.fd_read, { error: errno.badf }),
                fired(2, type.fd_read, { error: errno.badf }),
                fired(3, type.fd_write, { error: errno.badf }),
-               fired(4, type.fd_write, { error: errno.badf })], most_ms: 100 },
+               fired(4, type.fd_write, { error: errno.badf })] },
     { name: 'a clock this host does not have', list: [clock(1, 0n, { clock: 2 })],
-      events: [fired(1, type.clock, { error: errno.inval })], most_ms: 100 },
+      events: [fired(1, type.clock, { error: errno.inval })] },
     { name: 'waits for input, and the clock is left',
       input: 'late', list: [fd_read(1), clock(2, 10_000n * ms)],
-      events: [fired(1, type.fd_read, { nbytes: 2 })], least_ms: 25, most_ms: 1000,
-      awaited: true, timer: true },
+      events: [fired(1, type.fd_read, { nbytes: 2 })], least_ms: 25, awaited: true,
+      timer: true },
     { name: 'waits for input alone, without a timer',
       input: 'late', list: [fd_read(1)], events: [fired(1, type.fd_read, { nbytes: 2 })],
-      least_ms: 25, most_ms: 1000, awaited: true },
+      least_ms: 25, awaited: true },
     { name: 'waits for input among clocks',
       input: 'late', list: [clock(1, 10_000n * ms), fd_read(2), clock(3, 20_000n * ms)],
-      events: [fired(2, type.fd_read, { nbytes: 2 })], least_ms: 25, most_ms: 1000,
-      awaited: true, timer: true },
+      events: [fired(2, type.fd_read, { nbytes: 2 })], least_ms: 25, awaited: true,
+      timer: true },
     { name: 'waits for the first clock to fire, and reports it alone',
       list: [fd_read(1), clock(2, 10_000n * ms), clock(3, 50n * ms)],
-      events: [fired(3, type.clock)], least_ms: 45, most_ms: 1000, awaited: true, timer: true },
+      events: [fired(3, type.clock)], least_ms: 45, awaited: true, timer: true },
     { name: 'waits for a clock alone: no wait for input, though input comes',
       input: 'late', list: [clock(1, 80n * ms)], events: [fired(1, type.clock)], least_ms: 75,
-      most_ms: 1000, timer: true },
+      timer: true },
     { name: 'a relative real-time clock',
       list: [clock(1, 50n * ms, { clock: 0 })], events: [fired(1, type.clock)], least_ms: 45,
-      most_ms: 1000, timer: true },
+      timer: true },
     { name: 'an absolute real-time clock, in the future',
       list: [clock(1, () => BigInt(Date.now() + 50) * ms, { clock: 0, absolute: true })],
-      events: [fired(1, type.clock)], least_ms: 40, most_ms: 1000, timer: true },
+      events: [fired(1, type.clock)], least_ms: 40, timer: true },
     { name: 'an absolute real-time clock, passed',
       list: [clock(1, () => BigInt(Date.now() - 50) * ms, { clock: 0, absolute: true })],
-      events: [fired(1, type.clock)], most_ms: 100 },
+      events: [fired(1, type.clock)] },
     { name: 'an absolute monotonic clock, in the future',
       list: [clock(1, () => BigInt(Math.round((performance.now() + 50) * 1e6)),
                    { absolute: true })],
-      events: [fired(1, type.clock)], least_ms: 40, most_ms: 1000, timer: true },
+      events: [fired(1, type.clock)], least_ms: 40, timer: true },
     { name: 'an absolute monotonic clock, passed',
-      list: [fd_read(1), clock(2, 0n, { absolute: true })], events: [fired(2, type.clock)],
-      most_ms: 100 },
+      list: [fd_read(1), clock(2, 0n, { absolute: true })], events: [fired(2, type.clock)] },
   ];
 
   for (const c of cases) {
@@ -658,9 +659,15 @@ describe('poll_oneoff', () => {
       };
       const { setTimeout: set, clearTimeout: clear } = globalThis;
       let late = null;
+      // A timer that must not have fired once the call returns, whatever the
+      // machine's load: of no delay for a call that returns at once; of 5 s,
+      // far past any clock the call should wait for, for one that waits.
+      let sentinel = null;
+      let sentinel_fired = false;
       const starting = () => {
         if (c.input === 'late')
           late = set(() => console.input.push('1\n'), 30);
+        sentinel = set(() => { sentinel_fired = true; }, c.least_ms === undefined ? 0 : 5000);
       };
       globalThis.setTimeout = (fn, delay) => {
         ++timers_set;
@@ -682,12 +689,15 @@ describe('poll_oneoff', () => {
         globalThis.setTimeout = set;
         globalThis.clearTimeout = clear;
         clear(late);
+        clear(sentinel);
       }
       assert.equal(done.result, c.result ?? errno.success);
       if (c.events === undefined)
         return;
       assert.deepEqual(events_of(done.view), c.events);
-      assert.ok(done.ms >= (c.least_ms ?? 0) && done.ms <= c.most_ms, `${done.ms} ms`);
+      assert.ok(done.ms >= (c.least_ms ?? 0), `${done.ms} ms`);
+      assert.equal(sentinel_fired, false, c.least_ms === undefined
+        ? 'the call waited for a timer' : 'the call waited for the clock it should have left');
       assert.deepEqual(console.told, c.awaited ? ['awaited'] : []);
       assert.equal(input_waits > 0, c.awaited === true, `${input_waits} waits for input`);
       if (!c.timer)
@@ -711,8 +721,8 @@ describe('poll_oneoff', () => {
        });
        assert.deepEqual(done.results, [errno.success, errno.success]);
        assert.deepEqual(events_of(done.view), [fired(1, type.fd_read, { nbytes: 2 })]);
+       // The input fired, not the clock: the wait was told, and answered.
        assert.deepEqual(console.told, ['awaited', 'took 1\n']);
-       assert.ok(done.ms < 1000, `${done.ms} ms: the wait was not told`);
      });
 
   // Time that passes only by the host's timers: performance.now() and
