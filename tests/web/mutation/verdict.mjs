@@ -13,8 +13,10 @@ import process from 'node:process';
 const [report_file, list_file, previous_file] = process.argv.slice(2);
 const report = JSON.parse(readFileSync(report_file, 'utf8'));
 
-// A mutant as the list names it: its file, the code it changes (blanks
-// collapsed, cut at 100 characters) and what replaces it.
+// A mutant as the list names it: its file and its place there (line and
+// column, as Stryker reports them), the code it changes (blanks collapsed,
+// cut at 100 characters) and what replaces it. The place makes one entry
+// excuse one mutant: another of the same shape elsewhere is not excused.
 function name_of(file, source, mutant) {
   const lines = source.split('\n');
   const { start, end } = mutant.location;
@@ -26,7 +28,8 @@ function name_of(file, source, mutant) {
     const one_line = code.replace(/\s+/g, ' ').trim();
     return one_line.length > 100 ? `${one_line.slice(0, 100)}…` : one_line;
   };
-  return `${file}: ${cut(text)} → ${cut(mutant.replacement ?? mutant.mutatorName)}`;
+  return `${file}:${start.line}:${start.column}: ${cut(text)} → ` +
+         `${cut(mutant.replacement ?? mutant.mutatorName)}`;
 }
 
 // The list: a mutant's name on a line of its own (as above), then lines
@@ -45,8 +48,7 @@ for (const [file, { source, mutants }] of Object.entries(report.files)) {
     const name = name_of(file, source, mutant);
     surviving.add(name);
     if (!listed.has(name))
-      unexplained.push(`${file}:${mutant.location.start.line}:${mutant.location.start.column} ` +
-                       `${mutant.mutatorName} (${mutant.status})\n  ${name}`);
+      unexplained.push(`${mutant.mutatorName} (${mutant.status})\n  ${name}`);
   }
 }
 // The mutants killed or timed out, and those that count (the others are
