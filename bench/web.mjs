@@ -1,10 +1,12 @@
 // Measures the page in headless Chromium: its size, how soon the first
 // prompt shows, how long pastes of 2,000 and 100,000 cycles take to run to
-// the end (100,000 also with the step view open) and the longest gap
-// between frames meanwhile, the same 100,000 cycles through tools/wasi-run,
-// the tab's memory before and after, and how soon a key typed at a prompt
-// is drawn. Prints one table, with a column for
-// each earlier page named on the command line, measured in the same run.
+// the end (100,000 also with the step view open, and in a tab hidden as
+// they run) and the longest gap between frames meanwhile, the same 100,000
+// cycles through tools/wasi-run, the tab's memory before and after, the
+// memory left by a paste of 1 MB of replies the program refuses, what a
+// step of the step view costs to show, and how soon a key typed at a
+// prompt is drawn. Prints one table, with a column for each earlier page
+// named on the command line, measured in the same run.
 // Run by bench/web.
 //
 // Usage: node bench/web.mjs [[NAME=]EARLIER.html...]
@@ -99,6 +101,75 @@ async function paste(page, cycles, steps_open = false) {
   }, cycles);
 }
 
+// A paste of `cycles` cycles at the first prompt, in a tab then hidden
+// behind another: its time to the program's end.
+async function paste_hidden(page, cycles) {
+  await until_first_prompt(page);
+  await sleep(1000);
+  const started = Date.now();
+  await page.evaluate((n) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', `${'1 4 1\n'.repeat(n - 1)}2 4 0\n`);
+    document.getElementById('reply').dispatchEvent(
+      new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, cycles);
+  const other = await browser.open('about:blank');
+  await other.page.bringToFront();
+  while (!(await page.evaluate(() => document.getElementById('status').textContent !== '')))
+    await sleep(20);
+  const ms = Date.now() - started;
+  await other.close();
+  return ms;
+}
+
+// A paste of 1 MB of replies that are not numbers, each refused, at the
+// first prompt: the JavaScript heap, collected, once the program waits
+// again, and the time to then.
+async function paste_refused(page) {
+  await until_first_prompt(page);
+  return page.evaluate(async () => {
+    const data = new DataTransfer();
+    data.setData('text/plain', 'x\n'.repeat(512 * 1024));
+    const transcript = document.getElementById('transcript');
+    const start = performance.now();
+    document.getElementById('reply').dispatchEvent(
+      new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    // The last refusal told beside the field, and the prompt shown again.
+    while (document.getElementById('refusal').hidden || !transcript.textContent
+      .endsWith(' con algoritmo foglio excel: '))
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+    const ms = performance.now() - start;
+    window.gc();
+    return { ms, heap: performance.memory.usedJSHeapSize };
+  });
+}
+
+// What a step of the step view costs: the view open on the cycle of 1 and
+// 4, the control that goes on pressed eight times, each press timed from
+// the click to the page laid out again (median and worst).
+async function step_costs(page) {
+  await until_first_prompt(page);
+  await page.type('1\n4\n');
+  while (!(await page.evaluate(() => document.getElementById('transcript').textContent
+    .endsWith('continue)? '))))
+    await sleep(10);
+  return page.evaluate(async () => {
+    document.getElementById('steps').open = true;
+    while (document.getElementById('cycle-view').hidden)
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+    const costs = [];
+    document.getElementById('step-first').click();
+    for (let i = 0; i < 8; ++i) {
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      const start = performance.now();
+      document.getElementById('step-next').click();
+      document.body.getBoundingClientRect(); // laid out again
+      costs.push(performance.now() - start);
+    }
+    return costs;
+  });
+}
+
 // The same cycles through tools/wasi-run, from a pipe to a pipe read to its end.
 function wasi_run_ms(cycles) {
   const input = `${'1 4 1\n'.repeat(cycles - 1)}2 4 0\n`;
@@ -126,8 +197,8 @@ async function key_to_frame_ms(page) {
 // Rounds alternate between the pages, so that the machine's load falls on
 // each alike.
 for (const page of pages)
-  Object.assign(page, { first: [], pastes: { 2000: [], 100000: [], open: [] }, gaps: [],
-                        memory: [] });
+  Object.assign(page, { first: [], pastes: { 2000: [], 100000: [], open: [], hidden: [] },
+                        gaps: [], memory: [], refused: [], steps: [] });
 for (let i = 0; i < 11; ++i) {
   for (const page of pages)
     page.first.push(await first_prompt_ms(page.url));
@@ -151,8 +222,21 @@ for (let i = 0; i < rounds; ++i) {
     page.pastes.open.push(run.ms);
     page.gaps.push(run.longest);
     await tab.close();
+    const hidden = await browser.open(page.url);
+    page.pastes.hidden.push(await paste_hidden(hidden, 100000));
+    await hidden.close();
   }
   wasi_runs.push(wasi_run_ms(100000));
+}
+for (let i = 0; i < 3; ++i) {
+  for (const page of pages) {
+    const refused = await browser.open(page.url);
+    page.refused.push(await paste_refused(refused));
+    await refused.close();
+    const stepping = await browser.open(page.url);
+    page.steps.push(...await step_costs(stepping));
+    await stepping.close();
+  }
 }
 for (const page of pages) {
   const tab = await browser.open(page.url);
@@ -198,9 +282,18 @@ const rows = [
   [`  longest gap between frames (worst of ${2 * rounds})`, (p) => ms(Math.max(...p.gaps)),
    '< 50 ms',
    (p) => Math.max(...p.gaps) < 50],
+  [`  the same in a tab hidden as they run (median of ${rounds})`,
+   (p) => ms(median(p.pastes.hidden)), '', null],
   ['JS heap before and after 100,000 cycles (median)',
    (p) => `${mib(median(p.memory.map((m) => m[0])))} -> ${mib(median(p.memory.map((m) => m[1])))}`,
    'bounded', null],
+  ['paste of 1 MB of replies refused: time, JS heap after (median of 3)',
+   (p) => `${ms(median(p.refused.map((r) => r.ms)))}, ` +
+          `${mib(median(p.refused.map((r) => r.heap)))}`,
+   '< 20 MiB', (p) => median(p.refused.map((r) => r.heap)) < 20 * 1048576],
+  ['a step of the step view shown (median, worst of 24)',
+   (p) => `${median(p.steps).toFixed(1)} ms, ${Math.max(...p.steps).toFixed(1)} ms`, '1 frame',
+   (p) => Math.max(...p.steps) <= 1000 / 60],
   ['key typed at a prompt to next frame (median, worst of 19)',
    (p) => `${median(p.delays).toFixed(1)} ms, ${Math.max(...p.delays).toFixed(1)} ms`, '1 frame',
    (p) => Math.max(...p.delays) <= 1000 / 30],

@@ -52,6 +52,14 @@ const speech = new announcer({
   prediction_region: element('prediction-told'), score_region: element('predict-score'),
 });
 
+// What each frame does, in this order, which matters: the follower measures
+// where the reader is before anything is written; the transcript is drawn,
+// so that the prompt is on the page when the runs name the reply field
+// after it and move the focus there; the step view, which may grow above
+// the transcript, is drawn; and last the follower puts the reader back, or
+// the window at the dialogue's end, once the page has all it will have at
+// this frame. Run before the view is drawn, it would leave the reply field
+// pushed out of the window by a view opened at the end of a dialogue.
 const frame = new frame_work(() => {
   follower.before_frame();
   transcript.draw();

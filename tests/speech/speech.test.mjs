@@ -1,8 +1,9 @@
 // What a screen reader says of the page: Orca 43 reads the built page in
 // Chromium and in Firefox ESR, on a desktop of its own (support/desktop.mjs),
 // while xdotool types as a user would. One run of the dialogue per engine,
-// by keys only: 1, 4, a refused reply, 0; then "Passo per passo", opened
-// and stepped forward. What Orca said at each step, and what reached the
+// by keys only, with the predictions on (the link turns them on): 1, 4,
+// the two results predicted, 8 and 8, a refused reply, 0; then "Passo per
+// passo", opened and stepped forward. What Orca said at each step, and what reached the
 // synthesizer, is kept in build/speech/ENGINE/, a file per step; each check
 // below is one promise the page makes, heard.
 //
@@ -32,7 +33,9 @@ const questions = {
   C: 'Continuo (0 to exit and 1 to continue)?',
 };
 const results = ['Istruzione 1: 8', 'Istruzione 2: 14'];
-const refusal = '«abc» non è un numero intero: la domanda si ripete.';
+const predict = ['Istruzione 1: quanto stamperà?', 'Istruzione 2: quanto stamperà?'];
+const verdict = 'Istruzione 2: il programma ha stampato 14, non 8.';
+const refusal = 'Risposta rifiutata: abc non è un numero intero; la domanda si ripete.';
 const end = 'Programma terminato, stato di uscita: 0';
 
 // What is said of a symbol read as one, by Orca or by speech-dispatcher, in
@@ -135,7 +138,7 @@ for (const engine of engines) {
         // time is kept too.
         const field_said = (said) => said.some((u) => u.includes(questions.B)) &&
                                      desktop.in_focus_mode();
-        const open = () => desktop.open(engine, `${server.origin}/raddoppio.html`);
+        const open = () => desktop.open(engine, `${server.origin}/raddoppio.html#prevedi=1`);
         const first = await step('load', open, field_said, { seconds: 60, optional: true });
         if (!field_said(first)) {
           await desktop.close_browser();
@@ -149,7 +152,17 @@ for (const engine of engines) {
         await step('reply-4', async () => {
           await desktop.type('4');
           await desktop.key('Return');
-        }, (said) => said.some((u) => u.includes(questions.C)));
+        }, (said) => said.some((u) => u.includes(predict[0])));
+        await step('predict-1', async () => {
+          await desktop.type('8');
+          await desktop.key('Return');
+        }, (said) => said.some((u) => u.includes(predict[1])));
+        await step('predict-2', async () => {
+          await desktop.type('8');
+          await desktop.key('Return');
+        }, (said) => said.some((u) => u.includes(questions.C)) &&
+                     said.some((u) => u.includes(verdict)) &&
+                     said.some((u) => u.includes(results[1])));
         await step('reply-abc', async () => {
           await desktop.type('abc');
           await desktop.key('Return');
@@ -178,14 +191,28 @@ for (const engine of engines) {
         assert.equal(count(said, questions.K), 1, show(said));
       });
 
-      it('after 4 Enter: the results, then the continue question, each once, in order', () => {
+      it('after 4 Enter: the first question of the predictions, not the results', () => {
         const { said } = heard['reply-4'];
-        for (const phrase of [...results, questions.C])
+        assert.ok(said.some((u) => u.includes(predict[0]) && /campo inserimento/.test(u)),
+                  `the first question not said as a field's name: ${show(said)}`);
+        for (const phrase of results)
+          assert.equal(count(said, phrase), 0, `${phrase} told before it was predicted`);
+      });
+
+      it('after 8 Enter: the second question', () => {
+        const { said } = heard['predict-1'];
+        assert.equal(count(said, predict[1]), 1, show(said));
+      });
+
+      it('after 8 Enter again: the answer once, the results and the continue question once, ' +
+         'the results in order', () => {
+        const { said } = heard['predict-2'];
+        for (const phrase of [verdict, ...results, questions.C])
           assert.equal(count(said, phrase), 1, `${phrase}: ${show(said)}`);
-        assert.ok(in_order(said, [...results, questions.C]), `not in order: ${show(said)}`);
+        assert.ok(in_order(said, results), `not in order: ${show(said)}`);
         // Once in the whole run: not told again with what comes later.
         const later = ['reply-abc', 'reply-0'].flatMap((name) => heard[name].said);
-        for (const phrase of results)
+        for (const phrase of [verdict, ...results])
           assert.equal(count(later, phrase), 0, `${phrase} told again later: ${show(later)}`);
       });
 
