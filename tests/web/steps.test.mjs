@@ -372,6 +372,19 @@ for (const engine of engine_names) {
                         `all’indirizzo ${n2}, vale 4; B, all’indirizzo ${b}, vale 4; prima ` +
                         `valeva 2. c è in esecuzione: il suo parametro x vale ${b}, l’indirizzo ` +
                         'di B; c vi legge 2 e vi scrive 4.');
+           // The arrow moves in, in less than 300 ms; not at all for those who ask
+           // for less motion (which only Chromium's driver can ask for here).
+           const motion = () => {
+             const style = getComputedStyle(document.querySelector('#picture .arrow'));
+             return [style.animationName, parseFloat(style.animationDuration)];
+           };
+           const [name, seconds] = await page.evaluate(motion);
+           assert.ok(name !== 'none' && seconds > 0 && seconds < 0.3, `${name} ${seconds} s`);
+           if (engine === 'chromium') {
+             await page.page.emulateMediaFeatures([{ name: 'prefers-reduced-motion',
+                                                    value: 'reduce' }]);
+             assert.equal((await page.evaluate(motion))[0], 'none');
+           }
            await page.evaluate(() => document.getElementById('steps').scrollIntoView());
            await page.screenshot(join(screenshots, `steps-${engine}-picture.png`));
          });
@@ -791,8 +804,13 @@ for (const engine of engine_names) {
             }
           }
           const mark = getComputedStyle(document.querySelector('#expression mark'));
+          // The picture: each text's fill, and each edge's and the arrow's stroke.
+          const picture = [...document.querySelectorAll('#picture text, #picture .frame-edge, ' +
+                                                          '#picture .value-box, #picture .arrow')]
+            .filter((part) => part.getClientRects().length > 0)
+            .map((part) => getComputedStyle(part)[part.tagName === 'text' ? 'fill' : 'stroke']);
           return { color: mark.color, background: mark.backgroundColor,
-                   weight: mark.fontWeight, line: mark.textDecorationLine };
+                   weight: mark.fontWeight, line: mark.textDecorationLine, picture };
         });
         const on_white = /rgba\(0, 0, 0, 0\)|transparent/.test(style.background)
           ? 'rgb(255, 255, 255)' : style.background;
@@ -800,6 +818,9 @@ for (const engine of engine_names) {
                   `the mark is ${style.color} on ${on_white} on paper`);
         assert.ok(Number(style.weight) >= 600 || style.line.includes('underline'),
                   'the mark is told by colour alone');
+        assert.ok(style.picture.length > 20, `${style.picture.length} parts of the picture`);
+        assert.deepEqual([...new Set(style.picture)], ['rgb(0, 0, 0)'],
+                         'the picture is not black on white on paper');
       });
     });
 
@@ -831,6 +852,29 @@ for (const engine of engine_names) {
                 .filter((piece) => piece.getClientRects().length > 1)
                 .map((piece) => piece.textContent));
               assert.deepEqual(broken, [], 'code broken across lines');
+              // The picture at a call: its texts 4.5 times as light or dark as the page
+              // behind them at least, its edges and its arrow 3 times.
+              await page.evaluate(() => document.getElementById('step-list').children[7].click());
+              const colours = await page.evaluate(() => {
+                const page_colour = getComputedStyle(document.body).backgroundColor;
+                const box_colour = (part) => getComputedStyle(
+                  part.parentElement.querySelector('.value-box')).fill;
+                return [...document.querySelectorAll('#picture text, #picture .frame-edge, ' +
+                                                     '#picture .value-box, #picture .arrow')]
+                  .filter((part) => part.getClientRects().length > 0 &&
+                                    (part.tagName !== 'text' || part.textContent !== ''))
+                  .map((part) => {
+                    const text = part.tagName === 'text';
+                    const inside = text && part.classList.contains('value');
+                    return { text, what: part.getAttribute('class'),
+                             colour: getComputedStyle(part)[text ? 'fill' : 'stroke'],
+                             behind: inside ? box_colour(part) : page_colour };
+                  });
+              });
+              const faint = colours.filter(({ text, colour, behind }) =>
+                contrast(colour, behind) < (text ? 4.5 : 3)).map(({ what, colour, behind }) =>
+                `${what}: ${colour} on ${behind}`);
+              assert.deepEqual(faint, [], 'parts of the picture too faint');
               await page.run_script(axe_source);
               const violations = await page.evaluate(async () => {
                 const result = await window.axe.run(document, { runOnly: { type: 'tag', values: [
