@@ -294,10 +294,10 @@ export class cycle_view {
     // its doubling wrapped around.
     const parts = (expression_parts(cycle, step) ?? [])
       .filter(({ text }) => !asks || text !== ` (${reduced})`);
-    elements.expression.replaceChildren(...parts.map(({ text, current, code: is_code }) => {
-      if (current)
+    elements.expression.replaceChildren(...parts.map(({ text, kind }) => {
+      if (kind === 'mark')
         return text_element('mark', asks ? `${code.call} → ?` : text);
-      return is_code ? text_element('code', text) : text;
+      return kind === 'code' ? text_element('code', text) : text;
     }));
     // Not `disabled`: a control that has the focus would lose it.
     const at_end = step === cycle.steps.length - 1;

@@ -50,13 +50,14 @@ export function wrong_ideas(instruction, b, k) {
 // `instruction` of `cycle`: { right, value, idea, step }, `value` what the
 // program printed, `idea` the wrong idea that gives `predicted` (null when
 // it is right or none does), `step` where in the cycle to see it (null when
-// right). An idea that gives the right value is never the explanation.
+// right). An idea that gives the right value is never the explanation: a
+// right value is answered first.
 export function judge_result(cycle, instruction, predicted) {
   const value = cycle.results[instruction];
   if (predicted === value)
     return { right: true, value, idea: null, step: null };
   const found = wrong_ideas(instruction, cycle.b, cycle.k)
-    .find((wrong) => wrong.value === predicted && wrong.value !== value);
+    .find((wrong) => wrong.value === predicted);
   return { right: false, value, idea: found?.idea ?? null,
            step: found?.step ?? step_of('result', instruction) };
 }
@@ -78,8 +79,8 @@ export function judge_read(cycle, call, predicted) {
     return { right: true, value, text: `Giusto: c legge ${number_text(value)}, ${from}.` };
   }
   if (call.call > 0) {
-    return { right: false, value,
-             text: `No: la prima chiamata ha già raddoppiato B, che ora vale ${number_text(value)}.` };
+    return { right: false, value, text: 'No: la prima chiamata ha già raddoppiato B, che ora ' +
+                                        `vale ${number_text(value)}.` };
   }
   const text = predicted === twice(value)
     ? `No: B è stato appena rimesso al valore inserito, ${number_text(value)}; c non l’ha ` +

@@ -96,8 +96,7 @@ export function cells_at(cycle, index) {
       written = Object.values(cells).find((cell) => cell.cell === step.cell) ?? null;
     if (written === null)
       return;
-    if (i === index)
-      written.was = written.value;
+    written.was = i === index ? written.value : null;
     written.value = step.kind === 'call' ? step.after : step.value;
     written.changed = i === index;
   });

@@ -34,7 +34,7 @@ function is_space(byte) {
 // A cycle's slot in the ring: a header, then its steps, each as the log
 // has it but with the question asked (of a reply) or the instruction under
 // way (of B set, a call or a result) after its kind. The header's fields:
-const cycle_number = 0; // from 1 in the run
+const refusals_kept = 0; // of the cycle, each in the texts of its slot
 const step_count = 1; // steps kept
 const left_out = 2; // refusals logged and not kept, past the room left for the rest
 const updates = 3; // steps logged, from the cycle's start
@@ -45,6 +45,7 @@ const slot_step = 1 + step_size;
 // the steps to come is counted, not kept.
 const steps_kept = 32;
 const steps_of_a_cycle = 10;
+const refusal_room = steps_kept - steps_of_a_cycle;
 const slot_size = header_size + steps_kept * slot_step;
 // Slots made at first: the ring grows to the cycles it keeps as they come.
 const first_slots = 16;
@@ -67,7 +68,7 @@ export class step_recorder {
   #sets = 0; // times B was set in the cycle under way
   #slots = new Int32Array(0);
   #taken = 0; // bytes of input the program has taken
-  #texts = []; // of each slot, the refusals it keeps
+  #texts = []; // the refusals kept, `refusal_room` for each slot
   // Input, for showing a reply refused: the last piece taken and where it
   // starts, and how far the bytes of the reply being read have been looked
   // at (see #look_at()).
@@ -107,14 +108,15 @@ export class step_recorder {
         which = steps[i + printed_instruction] - 1;
         if (which !== 0 && which !== 1)
           continue;
-        if (which === 1)
+        if (which === 1 && this.#current >= 0)
           this.#last_finished = this.count;
       } else {
         if (kind === refused)
           this.#refused(this.#taken - (steps[i + refused_unread] >>> 0));
         continue;
       }
-      this.#add(kind, which, steps, i);
+      if (this.#current >= 0)
+        this.#add(kind, which, steps, i);
     }
   }
 
@@ -159,8 +161,8 @@ export class step_recorder {
 
   // Cycle `number`, if it is kept, else null: an object with `number`; `b`
   // and `b_cell`, the value entered for B and the cell it was stored in;
-  // `k` and `k_cell`, the same for K; `reply` and `reply_cell`, to the
-  // continue question (each null until read); `results`, the two results
+  // `k` and `k_cell`, the same for K (each null until read); `results`,
+  // the two results
   // printed (null until printed); `calls`, the calls of c of each
   // instruction; `steps`, every step kept in the order the program made
   // them: { kind: 'refused', question, text, cut, length } (`text` the
@@ -176,11 +178,10 @@ export class step_recorder {
       return null;
     const slots = this.#slots;
     const cycle = {
-      number, b: null, b_cell: null, k: null, k_cell: null, reply: null, reply_cell: null,
-      results: [null, null], calls: [[], []], steps: [], left_out: slots[at + left_out],
-      finished: false, updates: slots[at + updates],
+      number, b: null, b_cell: null, k: null, k_cell: null, results: [null, null],
+      calls: [[], []], steps: [], left_out: slots[at + left_out], updates: slots[at + updates],
     };
-    const texts = this.#texts[at / slot_size];
+    const texts = this.#texts.slice(at / slot_size * refusal_room);
     for (let i = 0; i < slots[at + step_count]; ++i)
       cycle.steps.push(read_step(slots.subarray(at + header_size + i * slot_step), cycle, texts));
     cycle.finished = cycle.results[1] !== null;
@@ -201,7 +202,7 @@ export class step_recorder {
   }
 
   // Begins a cycle in the next slot, which the cycle it held, if any,
-  // leaves with its refusals.
+  // leaves; its refusals' texts are taken over as the new cycle's come.
   #begin() {
     const index = (this.count++) % this.#keep;
     const at = index * slot_size;
@@ -211,31 +212,20 @@ export class step_recorder {
       grown.set(this.#slots);
       this.#slots = grown;
     }
-    const slots = this.#slots;
-    slots[at + cycle_number] = this.count;
-    slots[at + step_count] = 0;
-    slots[at + left_out] = 0;
-    slots[at + updates] = 0;
-    if (this.#texts[index] === undefined)
-      this.#texts[index] = [];
-    else if (this.#texts[index].length > 0)
-      this.#texts[index].length = 0;
+    this.#slots.fill(0, at, at + header_size);
     this.#current = at;
     this.#sets = 0;
   }
 
   // Adds the step at `i` in `steps`, of kind `kind`, to the cycle under
-  // way, if one is, with `which` (the question or the instruction) after
-  // its kind; a refusal only while there is room for it. Returns whether
-  // it was kept.
+  // way, with `which` (the question or the instruction) after its kind; a
+  // refusal only while there is room for it. Returns whether it was kept.
   #add(kind, which, steps, i) {
     const at = this.#current;
-    if (at < 0)
-      return false;
     const slots = this.#slots;
     ++slots[at + updates];
     const count = slots[at + step_count];
-    if (count >= (kind === refused ? steps_kept - steps_of_a_cycle : steps_kept)) {
+    if (count >= (kind === refused ? refusal_room : steps_kept)) {
       ++slots[at + left_out];
       return false;
     }
@@ -257,13 +247,18 @@ export class step_recorder {
     this.#recent.push(refusal);
     if (this.#recent.length > recent_refusals)
       this.#recent.shift();
+    const at = this.#current;
+    if (at < 0)
+      return;
     // In its cycle, the step holds where the refusal is among the cycle's.
-    const texts = this.#texts[this.#current / slot_size];
+    const kept = this.#slots[at + refusals_kept];
     const step = new Int32Array(step_size);
     step[0] = refused;
-    step[refused_unread] = texts?.length ?? 0;
-    if (this.#add(refused, this.#asked, step, 0))
-      texts.push(refusal);
+    step[refused_unread] = kept;
+    if (!this.#add(refused, this.#asked, step, 0))
+      return;
+    this.#texts[at / slot_size * refusal_room + kept] = refusal;
+    this.#slots[at + refusals_kept] = kept + 1;
   }
 
   // Looks at the bytes of the reply being read that `bytes`, taken at
@@ -271,7 +266,8 @@ export class step_recorder {
   // what is needed to show it: its first `refused_bytes` bytes after the
   // blanks before it, its characters up to its last that is no blank, and
   // whether any but blanks come after the bytes kept. Each byte is looked
-  // at once.
+  // at once: a piece once, whole, as the next comes, unless a reply ended
+  // in it, from where the last did (`#looked_to`).
   #look_at(bytes, at, until) {
     const reply = this.#reply;
     const end = Math.min(bytes.length, until - at);
@@ -290,7 +286,6 @@ export class step_recorder {
         reply.head[reply.length] = byte;
       ++reply.length;
     }
-    this.#looked_to = Math.max(this.#looked_to, at + end);
   }
 
   // The bytes of the reply that ended at input position `end`, from the
@@ -342,10 +337,11 @@ function read_step(slot, cycle, texts) {
   case 'refused':
     return { kind: 'refused', ...refusal_of(texts[fields.unread]) };
   case 'stored': {
-    const [value_name, cell_name] =
-      [['b', 'b_cell'], ['k', 'k_cell'], ['reply', 'reply_cell']][which];
-    cycle[value_name] = fields.value;
-    cycle[cell_name] = fields.cell >>> 0;
+    const value_name = ['b', 'k'][which]; // and none for the reply to "Continuo"
+    if (value_name !== undefined) {
+      cycle[value_name] = fields.value;
+      cycle[`${value_name}_cell`] = fields.cell >>> 0;
+    }
     return { kind: 'reply', question: which, cell: fields.cell >>> 0, value: fields.value };
   }
   case 'set':

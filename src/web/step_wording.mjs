@@ -65,7 +65,6 @@ export const code = Object.freeze({ call: 'c(&B)', first: 'c(&B) * K',
 const question_names = ['B', 'K', '«Continuo»'];
 const question_spoken = ['B', 'K', 'Continuo'];
 const ordinals = ['prima', 'seconda', 'terza', 'quarta'];
-const few = ['', 'una', 'due', 'tre'];
 
 // A refused reply as the page shows it, in «»: its first bytes only, with
 // its length, when it is longer.
@@ -107,9 +106,9 @@ export function refusal_note(refusal) {
 export function refusals_spoken(last, count) {
   const said = last.map((refusal) =>
     `Risposta rifiutata: ${refusal_reason_spoken(refusal)}; la domanda si ripete.`);
+  // More than the last few: those are three, all the page keeps.
   if (count > last.length)
-    said.unshift(`Il programma ha rifiutato ${count_text(count)} risposte; ecco le ultime ` +
-                 `${few[last.length]}.`);
+    said.unshift(`Il programma ha rifiutato ${count_text(count)} risposte; ecco le ultime tre.`);
   return said;
 }
 
@@ -160,8 +159,7 @@ function reduced_note(instruction, values) {
 // turn, and of each that wraps its exact value and what it becomes.
 function arithmetic_text(instruction, values) {
   if (!wraps(instruction, values))
-    return `${values_text(instruction, values)} = ${number_text(values.result ?? operations(
-      instruction, values).at(-1).value)}`;
+    return `${values_text(instruction, values)} = ${number_text(values.result)}`;
   const shown = (op) => (op.op === '-' ? `K ${minus} 1 = ${number_text(op.left)} ${minus} 1`
     : `${op.op === '×' && instruction === 1 ? operand(op.left) : number_text(op.left)} ` +
       `${op.op} ${operand(op.right)}`);
@@ -175,8 +173,7 @@ function arithmetic_text(instruction, values) {
 function arithmetic_spoken(instruction, values) {
   const said_op = { '+': 'più', '-': 'meno', '×': 'per' };
   if (!wraps(instruction, values))
-    return `${values_spoken(instruction, values)} fa ${spoken(values.result ?? operations(
-      instruction, values).at(-1).value)}`;
+    return `${values_spoken(instruction, values)} fa ${spoken(values.result)}`;
   return operations(instruction, values).filter((op) => op.op !== '-' || op.wrapped)
     .map((op) => `${op.op === '-' ? 'K meno 1, cioè ' : ''}${spoken(op.left)} ${said_op[op.op]} ` +
                  `${spoken(op.right)} fa ${spoken(op.exact)}` +
@@ -359,37 +356,38 @@ export function cycle_title(cycle) {
 }
 
 // The instruction evaluated at step `index` of `cycle`, as parts of text
-// ({ text, current, code }) from its label to its result: the call of c
-// made at this step, marked as current, with the value it returned; each
-// call made before it replaced by its value; and at the result, the value.
-// Null at a step outside the instructions.
+// ({ text, kind }) from its label to its result: the call of c made at
+// this step, of kind 'mark', with the value it returned; each call made
+// before it replaced by its value; code not yet evaluated of kind 'code';
+// and at the result, the value; the rest of kind 'text'. Null at a step
+// outside the instructions.
 export function expression_parts(cycle, index) {
   const at = expression_at(cycle, index);
   if (at === null)
     return null;
+  const text = (shown) => ({ text: shown, kind: 'text' });
+  const code_part = (shown) => ({ text: shown, kind: 'code' });
   const call = (i) => {
     if (i < at.made - 1 || (i === at.made - 1 && !at.current))
-      return { text: operand(at.calls[i]), current: false, code: false };
+      return text(operand(at.calls[i]));
     if (i === at.made - 1)
-      return { text: `${code.call} → ${number_text(at.calls[i])}`, current: true, code: false };
-    return { text: code.call, current: false, code: true };
+      return { text: `${code.call} → ${number_text(at.calls[i])}`, kind: 'mark' };
+    return code_part(code.call);
   };
-  const plain = (text) => ({ text, current: false, code: false });
   const parts = at.instruction === 0
-    ? [call(0), plain(' * '), { text: 'K', current: false, code: true }]
-    : [call(0), plain(' + '), { text: code.factor, current: false, code: true }, plain(' * '),
-       call(1)];
+    ? [call(0), text(' * '), code_part('K')]
+    : [call(0), text(' + '), code_part(code.factor), text(' * '), call(1)];
   // The call made at this step, when its doubling wrapped around.
   const made = cycle.steps[index];
   if (made.kind === 'call' && wrapped(made.before, made.after))
-    parts.splice(made.call === 0 ? 1 : parts.length, 0, plain(` (${reduced})`));
+    parts.splice(made.call === 0 ? 1 : parts.length, 0, text(` (${reduced})`));
   if (at.result !== null) {
     const values = instruction_values(cycle)[at.instruction];
     const note = values === null || values.result !== at.result ? ''
       : reduced_note(at.instruction, values);
-    parts.push(plain(` = ${number_text(at.result)}${note}`));
+    parts.push(text(` = ${number_text(at.result)}${note}`));
   }
-  return [plain(`Istruzione ${at.instruction + 1}: `), ...parts];
+  return [text(`Istruzione ${at.instruction + 1}: `), ...parts];
 }
 
 // The count after the view's summary: the cycles begun, and whether the

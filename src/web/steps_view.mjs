@@ -178,7 +178,8 @@ export class steps_view {
   // from its first step when it is new, at the same step when it has
   // changed since.
   #show_latest() {
-    const number = this.#recorder.last_finished() || (this.#recorder.begun_with_steps() >= 1 ? 1 : 0);
+    const recorder = this.#recorder;
+    const number = recorder.last_finished() || (recorder.begun_with_steps() >= 1 ? 1 : 0);
     const latest = number === 0 ? null : this.#recorder.cycle(number);
     if (latest === null || latest.steps.length === 0)
       return;

@@ -294,7 +294,8 @@ for (const engine of engine_names) {
         });
         await page.click('#save');
         const file = join(downloads, todays_file('txt', 1));
-        const saved = await downloaded(file, (bytes) => bytes.length >= Buffer.byteLength(expected));
+        const saved = await downloaded(file,
+                                       (bytes) => bytes.length >= Buffer.byteLength(expected));
         assert_same_text(saved.toString('utf8'), expected, 'the text saved');
         await note_says(page, `Trascrizione salvata come ${todays_file('txt', 1)}.`);
       });

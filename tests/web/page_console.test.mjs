@@ -132,10 +132,13 @@ describe('page_console', () => {
        console.attach(log.memory);
        const calls = console.step_imports(noting_recorder(read),
                                           () => assert.fail('no step failed'));
-       // Steps logged before the log's place is told are not read.
+       // Steps logged before the log's place is told are not read, wherever
+       // they are: here, a log of two steps at the memory's start.
        log.logged([1, 1, 0, 0]);
+       log.words.set([2, capacity, step_size, 1, 0, 0, 0, 3, 0, 0, 0]);
        console.read_steps();
        assert.deepEqual(read, []);
+       log.words.fill(0, 0, 11);
        calls.log(log.address);
        log.logged([2, 16, 3, 1]);
        console.input_taken(encoder.encode('12 x\n'));

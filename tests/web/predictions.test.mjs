@@ -5,9 +5,9 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
-import { judge_read, judge_result, read_prediction, record_text, result_answer, score_text,
-         step_index, wrong_ideas } from '../../src/web/predictions.mjs';
-import { cycle_of } from './support/cycles.mjs';
+import { computed_note, judge_read, judge_result, read_prediction, record_text, result_answer,
+         score_text, see_step_text, step_index, wrong_ideas } from '../../src/web/predictions.mjs';
+import { cycle_from, cycle_of } from './support/cycles.mjs';
 
 // The answer to `predicted` for instruction `instruction` of the cycle of
 // `b` and `k`, in a line: right, or the idea and the step it points at.
@@ -92,6 +92,16 @@ describe('the answers to the predictions of the results', () => {
                     'prima chiamata di c(&B), più K − 1 volte 4, dalla seconda.');
        assert.equal(said(0, 7), 'Istruzione 1: il programma ha stampato 8, non 7: 2, ' +
                     'restituito da c(&B), per K.');
+       // Of a cycle whose calls the program did not log, nothing of what it is made of.
+       const no_calls = cycle_from([[1, 0], [2, 0x10, 1], [1, 1], [2, 0x14, 4], [6, 1, 8],
+                                    [6, 2, 14]]);
+       assert.deepEqual([0, 1].map((i) => result_answer(no_calls, i, 7,
+                                                        judge_result(no_calls, i, 7))),
+                        ['Istruzione 1: il programma ha stampato 8, non 7.',
+                         'Istruzione 2: il programma ha stampato 14, non 7.']);
+       assert.equal(computed_note, 'I valori delle idee sbagliate li calcola la pagina, in ' +
+                    'aritmetica a 32 bit.');
+       assert.equal(see_step_text, 'Vedi il passo');
      });
 });
 
@@ -105,10 +115,11 @@ describe('the answers to what c reads', () => {
                      'prima chiamata ha già raddoppiato B, che ora vale 2.' });
     assert.deepEqual(judge_read(cycle, first, 1), { right: true, value: 1, text: 'Giusto: c ' +
                      'legge 1, il valore che B = number1 vi ha appena messo.' });
-    assert.equal(judge_read(cycle, first, 2).text, 'No: B è stato appena rimesso al valore ' +
-                 'inserito, 1; c non l’ha ancora raddoppiato.');
-    assert.equal(judge_read(cycle, first, 9).text, 'No: c legge 1, il valore che B = number1 ' +
-                 'vi ha appena messo.');
+    assert.deepEqual(judge_read(cycle, first, 2), { right: false, value: 1, text: 'No: B è ' +
+                     'stato appena rimesso al valore inserito, 1; c non l’ha ancora ' +
+                     'raddoppiato.' });
+    assert.deepEqual(judge_read(cycle, first, 9), { right: false, value: 1, text: 'No: c legge ' +
+                     '1, il valore che B = number1 vi ha appena messo.' });
     const negative = cycle_of(-1073741824, 4);
     assert.equal(judge_read(negative, negative.calls[1][1], -2147483648).right, true);
   });
@@ -120,6 +131,7 @@ describe('the predictions typed, counted and recorded', () => {
       // typed -> value, or the error's first words
       ['8', 8], [' -3 ', -3], ['+7', 7], ['−12', -12], ['-0', 0], ['2147483647', 2147483647],
       ['-2147483648', -2147483648], ['2147483648', 'Scrivi un numero intero tra'],
+      ['-2147483649', 'Scrivi un numero intero tra'],
       ['', 'Scrivi un numero intero, come'], ['2.5', 'Scrivi un numero intero, come'],
       ['8 8', 'Scrivi un numero intero, come'], ['1e3', 'Scrivi un numero intero, come'],
       ['0x10', 'Scrivi un numero intero, come'],
@@ -145,9 +157,13 @@ describe('the predictions typed, counted and recorded', () => {
                  'prevista 8, stampata 8, giusta; Istruzione 2: prevista 8, stampata 14; ' +
                  'lettura di c nell’Istruzione 2, seconda chiamata: prevista 2, letta 2, ' +
                  'giusta.\n');
-    const later = { run: 2, cycle: 1000, b: -3, k: 5, reads: [],
-                    results: [{ instruction: 0, predicted: -30, value: -30 }] };
+    const later = { run: 2, cycle: 1000, b: -3, k: 5, results: [
+      { instruction: 0, predicted: -30, value: -30 }], reads: [
+      { instruction: 0, call: 0, predicted: -6, value: -3 },
+      { instruction: 1, call: 0, predicted: -3, value: -3 }] };
     assert.equal(record_text([one, later]).split('\n')[3], 'Esecuzione 2, ciclo 1.000 (B = −3, ' +
-                 'K = 5): Istruzione 1: prevista −30, stampata −30, giusta.');
+                 'K = 5): Istruzione 1: prevista −30, stampata −30, giusta; lettura di c ' +
+                 'nell’Istruzione 1: prevista −6, letta −3; lettura di c nell’Istruzione 2, ' +
+                 'prima chiamata: prevista −3, letta −3, giusta.');
   });
 });

@@ -64,8 +64,11 @@ describe('what the page derives from a cycle', () => {
     const with_k_refused = cycle_from([[1, 0], [2, 0x10, 3], [1, 1], [3, 0], [2, 0x14, 5]]);
     assert.deepEqual(with_k_refused.steps.map((_, i) => cells_at(with_k_refused, i)
       .map(({ value }) => `${value}`).join(' ')), ['3 null null', '3 null null', '3 5 null']);
+    // The value before, of the cell the step wrote alone: `*` then it; `/` then
+    // it, of a cell the step did not write (none should have one).
     const shown = cycle.steps.map((_, i) => cells_at(cycle, i).map(
-      ({ value, changed, was }) => `${value}${changed ? `*${was}` : ''}`).join(' '));
+      ({ value, changed, was }) => `${value}${changed ? `*${was}` : was === null ? '' : `/${was}`}`)
+      .join(' '));
     assert.deepEqual(shown, [
       'null null null', '3*null null null', '3 5*null null', '3 5 3*null', '3 5 6*3', '3 5 6',
       '3 5 3*6', '3 5 6*3', '3 5 12*6', '3 5 12', '3 5 12']);

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
-import { picture_at } from '../../src/web/step_picture.mjs';
+import { hide_read, picture_at } from '../../src/web/step_picture.mjs';
 import { cycle_from, cycle_of } from './support/cycles.mjs';
 
 // The picture at each step of `cycle`, in a line: each cell's value, with
@@ -51,4 +51,25 @@ describe('the picture of memory', () => {
     assert.deepEqual(pictures(cycle).slice(3), ['6/3* 5 3 x=10→number1', '6 5 3 x=40→none']);
     assert.equal(picture_at(cycle, 4).call.target, -1);
   });
+
+  it('shows no value replaced where a step writes the value the cell held', () => {
+    // B = 0: each call writes 0 over 0, and B set again gets 0 over 0.
+    assert.deepEqual(pictures(cycle_of(0, 4)).slice(2, 8), [
+      '0 4 0', '0 4 0* x=d58→B', '0 4 0', '0 4 0', '0 4 0* x=d58→B', '0 4 0* x=d58→B']);
+    assert.equal(picture_at(cycle_of(0, 4), 3).call.parameter, 'x');
+  });
+
+  it('keeps back, while what c reads is asked, the value c read and the one it wrote', () => {
+    const cycle = cycle_of(1, 4);
+    const hidden = hide_read(picture_at(cycle, 7));
+    assert.deepEqual(hidden.cells.map(({ name, value, was, hidden: kept_back }) =>
+      [name, value, was, kept_back ?? false]), [['number1', 1, null, false],
+                                                ['number2', 4, null, false],
+                                                ['B', null, null, true]]);
+    assert.deepEqual(hidden.call, { parameter: 'x', holds: 0xd58, target: 2, read: null,
+                                    wrote: null });
+    const set = picture_at(cycle, 5);
+    assert.deepEqual(hide_read(set), set, 'a step that calls nothing keeps nothing back');
+  });
 });
+

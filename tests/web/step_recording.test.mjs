@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import { describe, it } from 'node:test';
 
 import { page_console } from '../../src/web/page_console.mjs';
-import { step_size } from '../../src/web/step_log.mjs';
+import { field, step_size } from '../../src/web/step_log.mjs';
 import { step_recorder } from '../../src/web/step_recording.mjs';
 import { run_wasi_program } from '../../src/web/wasi_host.mjs';
 import { log_cycle, logging_program, questions } from './support/cycles.mjs';
@@ -68,13 +68,15 @@ describe('the steps of a run, as the program reports them', () => {
     assert.deepEqual(cycle.steps.map(step_summary), [
       'reply 0 3', 'reply 1 5', 'set 0 3', 'call 0.0 3→6', 'result 0 30', 'set 1 3',
       'call 1.0 3→6', 'call 1.1 6→12', 'result 1 54', 'reply 2 0']);
-    assert.deepEqual([cycle.b, cycle.k, cycle.results, cycle.reply, cycle.finished],
-                     [3, 5, [30, 54], 0, true]);
+    assert.deepEqual([cycle.b, cycle.k, cycle.results, cycle.finished], [3, 5, [30, 54], true]);
     const b_cell = cycle.calls[0][0].cell;
     assert.ok(cycle.steps.filter((step) => step.kind === 'set' || step.kind === 'call')
       .every((step) => step.cell === b_cell), 'c doubles the cell B is set in');
-    assert.equal(new Set([b_cell, cycle.b_cell, cycle.k_cell, cycle.reply_cell]).size, 4,
+    const t_cell = cycle.steps.at(-1).cell;
+    assert.ok([b_cell, cycle.b_cell, cycle.k_cell, t_cell].every((cell) => cell > 0));
+    assert.equal(new Set([b_cell, cycle.b_cell, cycle.k_cell, t_cell]).size, 4,
                  'B, number1, number2 and t are cells of their own');
+    assert.equal(recorder.last_finished(), 1, 'the first cycle, in the first slot');
   });
 
   it('follow the program whatever the replies, the same however they are typed', async () => {
@@ -125,6 +127,7 @@ describe('the steps of a run, as the program reports them', () => {
          [`${'é'.repeat(24)}\n`, questions.K, 'é'.repeat(24)], // 48 bytes of 24 letters
          [`${'v'.repeat(47)}é\n`, questions.K, `${'v'.repeat(47)}… 48`], // é cut in two
          [`${'t'.repeat(49)}\n`, questions.K, `${'t'.repeat(48)}… 49`],
+         [`${'é'.repeat(30)}x\n`, questions.K, `${'é'.repeat(24)}… 31`], // counted in characters
          ['5\n', null],
          ['sì\n', questions.go_on, 'sì'],
          ['1\n', null],
@@ -143,12 +146,12 @@ describe('the steps of a run, as the program reports them', () => {
                        `${read_size} bytes at a time`;
            assert.deepEqual(refused_steps(recorder).map(step_summary), refused, how);
            const [first, second] = recorder.kept();
-           assert.deepEqual(first.steps.map(step_summary).slice(0, 12), [
-             ...refused.slice(0, 3), 'reply 0 3', ...refused.slice(3, 10), 'reply 1 5'], how);
-           assert.deepEqual(first.steps.map(step_summary).slice(-2), [refused[10], 'reply 2 1'],
+           assert.deepEqual(first.steps.map(step_summary).slice(0, 13), [
+             ...refused.slice(0, 3), 'reply 0 3', ...refused.slice(3, 11), 'reply 1 5'], how);
+           assert.deepEqual(first.steps.map(step_summary).slice(-2), [refused[11], 'reply 2 1'],
                             how);
            assert.deepEqual(second.steps.map(step_summary).slice(0, 3),
-                            ['reply 0 7', refused[11], 'reply 1 4'], how);
+                            ['reply 0 7', refused[12], 'reply 1 4'], how);
            assert.deepEqual([first.results, second.results], [[30, 54], [56, 98]], how);
            assert.equal(recorder.refusals, refused.length, how);
            assert.deepEqual(recorder.last_refusals(0).map((refusal) =>
@@ -345,6 +348,27 @@ describe('the cycles built from the steps logged', () => {
     assert.deepEqual(expected.kept.map((cycle) => cycle.number), [118, 119, 120]);
     assert.equal(expected.refusals, 2 * 23 + 40);
   });
+
+  it('tells the question asked, and the last finished cycle only while it is kept', () => {
+    const recorder = new step_recorder({ keep: 1 });
+    const program = new logging_program(recorder);
+    assert.equal(recorder.asked, questions.B);
+    log_cycle(program, 1, 4, undefined);
+    assert.deepEqual([recorder.asked, recorder.last_finished()], [questions.go_on, 1]);
+    program.stored(0x18, 1);
+    program.asking(questions.B);
+    program.stored(0x10, 2);
+    program.asking(questions.K);
+    assert.deepEqual([recorder.asked, recorder.last_finished()], [questions.K, 0]);
+  });
+
+  it('reads a step of the log by the description of its fields, and no field it does not have',
+     () => {
+       assert.deepEqual([field('stored', 'cell'), field('stored', 'unread'),
+                         field('printed', 'value')], [1, 3, 2]);
+       assert.throws(() => field('printed', 'cell'),
+                     { message: 'a step of kind printed has no field cell' });
+     });
 
   it('leaves out steps of a kind it does not know, and counts every step logged', () => {
     const recorder = new step_recorder();

@@ -7,8 +7,9 @@ import { describe, it } from 'node:test';
 import { address_note, count_label, count_text, cycle_title, expression_parts,
          instruction_lines, left_out_note, mark_text, number_text, picture_label, position_text,
          refusal_note, refusals_spoken, results_wrapped, step_speech, step_text, step_told,
-         stopped_note, table_note, what_if_lines } from '../../src/web/step_wording.mjs';
-import { picture_at } from '../../src/web/step_picture.mjs';
+         stopped_note, table_note, what_if_lines, wrapped_note, call_question_text,
+         call_question_told } from '../../src/web/step_wording.mjs';
+import { hide_read, picture_at } from '../../src/web/step_picture.mjs';
 import { cycle_from, cycle_of } from './support/cycles.mjs';
 
 describe('the steps in words', () => {
@@ -155,7 +156,7 @@ describe('the steps in words', () => {
        const cycle = cycle_of(3, 5);
        // The call made at the step in [ ], code as code in ` `.
        const shown = cycle.steps.map((_, i) => expression_parts(cycle, i)?.map(
-         ({ text, current, code }) => (current ? `[${text}]` : code ? `\`${text}\`` : text))
+         ({ text, kind }) => ({ mark: `[${text}]`, code: `\`${text}\``, text })[kind])
          .join('') ?? null);
        assert.deepEqual(shown, [
          null, null, 'Istruzione 1: `c(&B)` * `K`', 'Istruzione 1: [c(&B) → 6] * `K`',
@@ -338,4 +339,68 @@ describe('the steps in words', () => {
     assert.match(picture_label(picture_at(wrapping, 3)),
                  /B, all’indirizzo 0xd58, vale meno 2147483648, ridotto a 32 bit; prima valeva /);
   });
+
+  it('words what the program would never log so, as far as it can: a result printed twice, ' +
+     'one without calls, values not all known', () => {
+    // A result printed twice: each step says its own value, and only the
+    // one that is the cycle's result is written out with its values.
+    const twice = cycle_from([[1, 0], [2, 0x10, 3], [1, 1], [2, 0x14, 5], [4, 0xd58, 3],
+                              [5, 0xd58, 3, 6], [6, 1, 9], [6, 1, 30]]);
+    const shown = (cycle, i) => expression_parts(cycle, i).map(({ text }) => text).join('');
+    assert.deepEqual([4, 5].map((i) => [step_text(twice, i), step_speech(twice, i),
+                                        shown(twice, i)]), [
+      ['Istruzione 1: 9 (stampato).', 'Istruzione 1: 9, stampato.', 'Istruzione 1: 6 * K = 9'],
+      ['Istruzione 1: 6 × 5 = 30 (stampato).', 'Istruzione 1: 6 per 5 fa 30, stampato.',
+       'Istruzione 1: 6 * K = 30']]);
+    const no_calls = cycle_from([[1, 0], [2, 0x10, 3], [1, 1], [2, 0x14, 5], [6, 1, 9]]);
+    assert.deepEqual([step_text(no_calls, 2), shown(no_calls, 2), results_wrapped(no_calls)],
+                     ['Istruzione 1: 9 (stampato).', 'Istruzione 1: c(&B) * K = 9',
+                      [false, false]]);
+    // A doubling that wraps around, its result not yet printed: nothing said of it yet.
+    const under_way = cycle_from([[1, 0], [2, 0x10, 1073741824], [1, 1], [2, 0x14, 3],
+                                  [4, 0xd58, 1073741824], [5, 0xd58, 1073741824, -2147483648]]);
+    assert.deepEqual(instruction_lines(under_way), [
+      { code: 'c(&B) * K', values: '= −2147483648 × 3', result: null, note: '' }, null]);
+    assert.deepEqual(results_wrapped(cycle_from([[1, 0], [2, 0x10, 3]])), [false, false]);
+    assert.equal(wrapped_note, '* Il valore esatto non sta in un intero a 32 bit: il programma ' +
+                 'stampa quello ridotto a 32 bit.');
+  });
+
+  it('writes out a negative K − 1 in brackets, and leaves it out when only what follows wraps',
+     () => {
+       const cycle = cycle_of(268435457, -1);
+       assert.equal(step_text(cycle, 8), 'Istruzione 2: (−2) × 1073741828 = −2147483656, che ' +
+                    'non sta in un intero a 32 bit: diventa 2147483640; 536870914 + 2147483640 = ' +
+                    '2684354554, che non sta in un intero a 32 bit: diventa −1610612742 ' +
+                    '(stampato).');
+       assert.equal(step_speech(cycle, 8), 'Istruzione 2: meno 2 per 1073741828 fa meno ' +
+                    '2147483656, che non sta in un intero a 32 bit: diventa 2147483640; ' +
+                    '536870914 più 2147483640 fa 2684354554, che non sta in un intero a 32 bit: ' +
+                    'diventa meno 1610612742, stampato.');
+     });
+
+  it('asks what c reads at a call without saying it, and names the picture that keeps it back',
+     () => {
+       const cycle = cycle_of(1, 4);
+       assert.deepEqual([call_question_text(cycle, 7), call_question_text(cycle, 3, true),
+                         call_question_told(cycle, 6)], [
+         'Istruzione 2, seconda chiamata di c(&B): che valore legge da B (0xd58)?',
+         'Istruzione 1, c con l’indirizzo di B: che valore legge da B?',
+         'Passo 7 di 10: istruzione 2, prima chiamata di c con l’indirizzo di B: che valore ' +
+         'legge da B?']);
+       assert.equal(picture_label(hide_read(picture_at(cycle, 7))), 'Variabili globali: ' +
+                    'number1, all’indirizzo 0x10, vale 1; number2, all’indirizzo 0x14, vale 4; ' +
+                    'B, all’indirizzo 0xd58, il cui valore è da prevedere. c è in esecuzione: il ' +
+                    'suo parametro x vale 0xd58, l’indirizzo di B.');
+       // A cycle under way, K's cell not yet known; a call on an address no cell has.
+       assert.equal(picture_label(picture_at(cycle_from([[1, 0], [2, 0x10, 3]]), 0)),
+                    'Variabili globali: number1, all’indirizzo 0x10, vale 3; number2, non ancora ' +
+                    'scritto in questo ciclo; B, non ancora scritto in questo ciclo. c non è in ' +
+                    'esecuzione.');
+       const elsewhere = cycle_from([[1, 0], [2, 0x10, 3], [1, 1], [2, 0x14, 5], [4, 0xd58, 3],
+                                     [5, 0x40, 6, 12]]);
+       assert.equal(picture_label(picture_at(elsewhere, 3)).split('. ')[1], 'c è in esecuzione: ' +
+                    'il suo parametro x vale 0x40; c vi legge 6 e vi scrive 12.');
+     });
 });
+
