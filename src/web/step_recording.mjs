@@ -34,10 +34,10 @@ function is_space(byte) {
 // A cycle's slot in the ring: a header, then its steps, each as the log
 // has it but with the question asked (of a reply) or the instruction under
 // way (of B set, a call or a result) after its kind. The header's fields:
-const refusals_kept = 0; // of the cycle, each in the texts of its slot
-const step_count = 1; // steps kept
-const left_out = 2; // refusals logged and not kept, past the room left for the rest
-const updates = 3; // steps logged, from the cycle's start
+const step_count = 0; // steps kept
+const left_out = 1; // refusals logged and not kept, past the room left for the rest
+const updates = 2; // steps logged, from the cycle's start
+const refusals_kept = 3; // of the cycle, each in the texts of its slot
 const header_size = 4;
 const slot_step = 1 + step_size;
 // Steps kept of a cycle: the ten of a cycle as the program makes it, and
@@ -108,8 +108,8 @@ export class step_recorder {
         which = steps[i + printed_instruction] - 1;
         if (which !== 0 && which !== 1)
           continue;
-        if (which === 1 && this.#current >= 0)
-          this.#last_finished = this.count;
+        if (which === 1)
+          this.#last_finished = this.count; // 0 before any cycle
       } else {
         if (kind === refused)
           this.#refused(this.#taken - (steps[i + refused_unread] >>> 0));

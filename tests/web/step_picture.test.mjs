@@ -62,10 +62,15 @@ describe('the picture of memory', () => {
   it('keeps back, while what c reads is asked, the value c read and the one it wrote', () => {
     const cycle = cycle_of(1, 4);
     const hidden = hide_read(picture_at(cycle, 7));
-    assert.deepEqual(hidden.cells.map(({ name, value, was, hidden: kept_back }) =>
-      [name, value, was, kept_back ?? false]), [['number1', 1, null, false],
-                                                ['number2', 4, null, false],
-                                                ['B', null, null, true]]);
+    assert.deepEqual(hidden.cells.map(({ name, value, was, wrapped, hidden: kept_back }) =>
+      [name, value, was, wrapped, kept_back ?? false]), [['number1', 1, null, false, false],
+                                                         ['number2', 4, null, false, false],
+                                                         ['B', null, null, false, true]]);
+    // Nor whether its doubling wrapped around.
+    const wrapping = hide_read(picture_at(cycle_of(1073741824, 1), 3));
+    assert.deepEqual(wrapping.cells[2], { name: 'B', address: 0xd58, value: null, was: null,
+                                          changed: true, read: true, wrapped: false,
+                                          hidden: true });
     assert.deepEqual(hidden.call, { parameter: 'x', holds: 0xd58, target: 2, read: null,
                                     wrote: null });
     const set = picture_at(cycle, 5);

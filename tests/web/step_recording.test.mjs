@@ -270,6 +270,23 @@ describe('the cycles built from the steps logged', () => {
     assert.equal(recorder.cycle(1), null);
   });
 
+  it('keep each cycle\'s refusals apart from another cycle\'s, however many are refused', () => {
+    // The third cycle takes over the first's slot, beside the second's, and
+    // has more refusals than there is room for.
+    const recorder = new step_recorder({ keep: 2 });
+    const program = new logging_program(recorder);
+    log_cycle(program, 1, 4, 1, { refused: ['one'] });
+    log_cycle(program, 2, 4, 1, { refused: ['two', 'deux'] });
+    log_cycle(program, 3, 4, 0, { refused: Array.from({ length: 40 }, (_, i) => `t${i}`) });
+    const texts = (number) => recorder.cycle(number).steps
+      .filter((step) => step.kind === 'refused').map((step) => step.text);
+    assert.deepEqual(texts(2), ['two', 'deux']);
+    assert.deepEqual(texts(3), Array.from({ length: 22 }, (_, i) => `t${i}`));
+    // A cycle is what the page reads of it, and nothing more.
+    assert.deepEqual(Object.keys(recorder.cycle(3)).sort(), ['b', 'b_cell', 'calls', 'finished',
+      'k', 'k_cell', 'left_out', 'number', 'results', 'steps', 'updates']);
+  });
+
   it('hold, of as many refusals as a link can carry, the last few and the count', () => {
     const recorder = new step_recorder();
     const program = new logging_program(recorder);

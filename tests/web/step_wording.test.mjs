@@ -352,6 +352,14 @@ describe('the steps in words', () => {
       ['Istruzione 1: 9 (stampato).', 'Istruzione 1: 9, stampato.', 'Istruzione 1: 6 * K = 9'],
       ['Istruzione 1: 6 × 5 = 30 (stampato).', 'Istruzione 1: 6 per 5 fa 30, stampato.',
        'Istruzione 1: 6 * K = 30']]);
+    // Of a product that wraps around, only the result that is the cycle's says so.
+    const wrapping_twice = cycle_from([[1, 0], [2, 0x10, 1073741824], [1, 1], [2, 0x14, 3],
+                                       [4, 0xd58, 1073741824],
+                                       [5, 0xd58, 1073741824, -2147483648], [6, 1, 5],
+                                       [6, 1, -2147483648]]);
+    assert.deepEqual([4, 5].map((i) => shown(wrapping_twice, i)), [
+      'Istruzione 1: (−2147483648) * K = 5',
+      'Istruzione 1: (−2147483648) * K = −2147483648 (ridotto a 32 bit)']);
     const no_calls = cycle_from([[1, 0], [2, 0x10, 3], [1, 1], [2, 0x14, 5], [6, 1, 9]]);
     assert.deepEqual([step_text(no_calls, 2), shown(no_calls, 2), results_wrapped(no_calls)],
                      ['Istruzione 1: 9 (stampato).', 'Istruzione 1: c(&B) * K = 9',
