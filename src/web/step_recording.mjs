@@ -31,22 +31,22 @@ function is_space(byte) {
   return byte === 0x20 || (byte >= 0x09 && byte <= 0x0d);
 }
 
-// A cycle's slot in the ring: a header, then its steps, each as the log
-// has it but with the question asked (of a reply) or the instruction under
-// way (of B set, a call or a result) after its kind. The header's fields:
-const step_count = 0; // steps kept
-const left_out = 1; // refusals logged and not kept, past the room left for the rest
-const updates = 2; // steps logged, from the cycle's start
-const refusals_kept = 3; // of the cycle, each in the texts of its slot
-const header_size = 4;
+// A cycle's slot in the ring: its steps, each as the log has it but with
+// the question asked (of a reply) or the instruction under way (of B set,
+// a call or a result) after its kind; then its header. Steps kept of a
+// cycle: the ten of a cycle as the program makes it, and refusals in the
+// room that is left; a refusal that would take the room of the steps to
+// come is counted, not kept.
 const slot_step = 1 + step_size;
-// Steps kept of a cycle: the ten of a cycle as the program makes it, and
-// refusals in the room that is left; a refusal that would take the room of
-// the steps to come is counted, not kept.
 const steps_kept = 32;
 const steps_of_a_cycle = 10;
 const refusal_room = steps_kept - steps_of_a_cycle;
-const slot_size = header_size + steps_kept * slot_step;
+// The header's fields, where they are in the slot:
+const step_count = steps_kept * slot_step; // steps kept
+const left_out = step_count + 1; // refusals logged and not kept, past the room for the rest
+const updates = step_count + 2; // steps logged, from the cycle's start
+const refusals_kept = step_count + 3; // of the cycle, each in the texts of its slot
+const slot_size = step_count + 4;
 // Slots made at first: the ring grows to the cycles it keeps as they come.
 const first_slots = 16;
 
@@ -183,7 +183,7 @@ export class step_recorder {
     };
     const texts = this.#texts.slice(at / slot_size * refusal_room);
     for (let i = 0; i < slots[at + step_count]; ++i)
-      cycle.steps.push(read_step(slots.subarray(at + header_size + i * slot_step), cycle, texts));
+      cycle.steps.push(read_step(slots.subarray(at + i * slot_step), cycle, texts));
     cycle.finished = cycle.results[1] !== null;
     return cycle;
   }
@@ -212,7 +212,7 @@ export class step_recorder {
       grown.set(this.#slots);
       this.#slots = grown;
     }
-    this.#slots.fill(0, at, at + header_size);
+    this.#slots.fill(0, at + step_count, at + slot_size);
     this.#current = at;
     this.#sets = 0;
   }
@@ -229,7 +229,7 @@ export class step_recorder {
       ++slots[at + left_out];
       return false;
     }
-    const step = at + header_size + count * slot_step;
+    const step = at + count * slot_step;
     slots[step] = kind;
     slots[step + 1] = which;
     for (let j = 1; j < step_size; ++j)
