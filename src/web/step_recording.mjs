@@ -181,7 +181,7 @@ export class step_recorder {
       number, b: null, b_cell: null, k: null, k_cell: null, results: [null, null],
       calls: [[], []], steps: [], left_out: slots[at + left_out], updates: slots[at + updates],
     };
-    const texts = this.#texts.slice(at / slot_size * refusal_room);
+    const texts = { all: this.#texts, from: at / slot_size * refusal_room };
     for (let i = 0; i < slots[at + step_count]; ++i)
       cycle.steps.push(read_step(slots.subarray(at + i * slot_step), cycle, texts));
     cycle.finished = cycle.results[1] !== null;
@@ -323,9 +323,9 @@ const kind_names = Object.fromEntries(Object.entries(kinds).map(([name, { number
   [number, name]));
 
 // The step at the start of `slot` (see the ring's layout), as an object;
-// fills in what it tells of `cycle`. `texts` are the refusals the cycle
-// keeps: a refusal's step holds where it is among them in place of
-// `unread`.
+// fills in what it tells of `cycle`. `texts`: where the refusals the cycle
+// keeps are, `from` on in `all`; a refusal's step holds where it is among
+// them in place of `unread`.
 function read_step(slot, cycle, texts) {
   const [kind, which] = slot;
   const name = kind_names[kind];
@@ -335,7 +335,7 @@ function read_step(slot, cycle, texts) {
   });
   switch (name) {
   case 'refused':
-    return { kind: 'refused', ...refusal_of(texts[fields.unread]) };
+    return { kind: 'refused', ...refusal_of(texts.all[texts.from + fields.unread]) };
   case 'stored': {
     const value_name = ['b', 'k'][which]; // and none for the reply to "Continuo"
     if (value_name !== undefined) {

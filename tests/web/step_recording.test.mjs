@@ -278,10 +278,17 @@ describe('the cycles built from the steps logged', () => {
     log_cycle(program, 1, 4, 1, { refused: ['one'] });
     log_cycle(program, 2, 4, 1, { refused: ['two', 'deux'] });
     log_cycle(program, 3, 4, 0, { refused: Array.from({ length: 40 }, (_, i) => `t${i}`) });
-    const texts = (number) => recorder.cycle(number).steps
+    const texts = (number, from = recorder) => from.cycle(number).steps
       .filter((step) => step.kind === 'refused').map((step) => step.text);
     assert.deepEqual(texts(2), ['two', 'deux']);
     assert.deepEqual(texts(3), Array.from({ length: 22 }, (_, i) => `t${i}`));
+    // And the second cycle's, beside a first whose room is full.
+    const full = new step_recorder({ keep: 2 });
+    const logging = new logging_program(full);
+    log_cycle(logging, 1, 4, 1, { refused: Array.from({ length: 30 }, (_, i) => `u${i}`) });
+    log_cycle(logging, 2, 4, 0, { refused: ['v0', 'v1', 'v2'] });
+    assert.deepEqual([texts(1, full), texts(2, full)],
+                     [Array.from({ length: 22 }, (_, i) => `u${i}`), ['v0', 'v1', 'v2']]);
     // A cycle is what the page reads of it, and nothing more.
     assert.deepEqual(Object.keys(recorder.cycle(3)).sort(), ['b', 'b_cell', 'calls', 'finished',
       'k', 'k_cell', 'left_out', 'number', 'results', 'steps', 'updates']);
