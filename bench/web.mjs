@@ -123,20 +123,18 @@ async function paste_hidden(page, cycles) {
 }
 
 // A paste of 1 MB of replies that are not numbers, each refused, at the
-// first prompt: the JavaScript heap, collected, once the program waits
-// again, and the time to then.
+// first prompt, then a reply to B: the JavaScript heap, collected, once the
+// program asks for K, and the time to then.
 async function paste_refused(page) {
   await until_first_prompt(page);
   return page.evaluate(async () => {
     const data = new DataTransfer();
-    data.setData('text/plain', 'x\n'.repeat(512 * 1024));
+    data.setData('text/plain', `${'x\n'.repeat(512 * 1024)}1\n`);
     const transcript = document.getElementById('transcript');
     const start = performance.now();
     document.getElementById('reply').dispatchEvent(
       new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-    // The last refusal told beside the field, and the prompt shown again.
-    while (document.getElementById('refusal').hidden || !transcript.textContent
-      .endsWith(' con algoritmo foglio excel: '))
+    while (!transcript.textContent.endsWith('preferibilmente (4): '))
       await new Promise((resolve) => requestAnimationFrame(resolve));
     const ms = performance.now() - start;
     window.gc();
@@ -155,8 +153,13 @@ async function step_costs(page) {
     await sleep(10);
   return page.evaluate(async () => {
     document.getElementById('steps').open = true;
-    while (document.getElementById('cycle-view').hidden)
+    // A page around the program that tells no steps shows no cycle.
+    const given_up = performance.now() + 2000;
+    while (document.getElementById('cycle-view').hidden) {
+      if (performance.now() > given_up)
+        return [];
       await new Promise((resolve) => requestAnimationFrame(resolve));
+    }
     const costs = [];
     document.getElementById('step-first').click();
     for (let i = 0; i < 8; ++i) {
@@ -292,13 +295,17 @@ const rows = [
           `${mib(median(p.refused.map((r) => r.heap)))}`,
    '< 20 MiB', (p) => median(p.refused.map((r) => r.heap)) < 20 * 1048576],
   ['a step of the step view shown (median, worst of 24)',
-   (p) => `${median(p.steps).toFixed(1)} ms, ${Math.max(...p.steps).toFixed(1)} ms`, '1 frame',
-   (p) => Math.max(...p.steps) <= 1000 / 60],
+   (p) => (p.steps.length === 0 ? '-'
+     : `${median(p.steps).toFixed(1)} ms, ${Math.max(...p.steps).toFixed(1)} ms`), '1 frame',
+   (p) => (p.steps.length === 0 ? null : Math.max(...p.steps) <= 1000 / 60)],
   ['key typed at a prompt to next frame (median, worst of 19)',
    (p) => `${median(p.delays).toFixed(1)} ms, ${Math.max(...p.delays).toFixed(1)} ms`, '1 frame',
    (p) => Math.max(...p.delays) <= 1000 / 30],
 ];
-const met = (ok, page) => (ok === null ? '' : ok(page) ? 'yes' : 'NO');
+const met = (ok, page) => {
+  const verdict = ok === null ? null : ok(page);
+  return verdict === null ? '' : verdict ? 'yes' : 'NO';
+};
 const table = [['measure', ...pages.map((p) => p.name), 'target',
                 ...pages.map((p) => (pages.length > 1 ? `met (${p.name})` : 'met'))],
                ...rows.map(([name, value, target, ok]) =>

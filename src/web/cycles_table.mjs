@@ -58,6 +58,23 @@ export class cycles_table {
       if (button !== null)
         open(Number(button.dataset.cycle));
     });
+    // Whether the table is wider or taller than its box, once laid out:
+    // measured then, not as rows are drawn, which would lay the page out
+    // once more.
+    new ResizeObserver(() => this.#note_scrolling()).observe(body);
+    new ResizeObserver(() => this.#note_scrolling()).observe(box);
+  }
+
+  // Says whether the table scrolls sideways; lets the keys scroll it when
+  // it scrolls either way.
+  #note_scrolling() {
+    const box = this.#box;
+    const sideways = !box.hidden && box.scrollWidth > box.clientWidth + 1;
+    this.#scrolls_note.hidden = !sideways;
+    if (sideways || box.scrollHeight > box.clientHeight + 1)
+      box.tabIndex = 0;
+    else
+      box.removeAttribute('tabindex');
   }
 
   // A new run: no rows.
@@ -110,12 +127,6 @@ export class cycles_table {
     this.#note.textContent = text;
     this.#wrapped_note.hidden = this.#body.querySelector('tr.wrapped') === null;
     this.#wrapped_note.textContent = wrapped_note;
-    const scrolls = !this.#box.hidden && this.#box.scrollWidth > this.#box.clientWidth + 1;
-    this.#scrolls_note.hidden = !scrolls;
-    if (scrolls || this.#box.scrollHeight > this.#box.clientHeight + 1)
-      this.#box.tabIndex = 0;
-    else
-      this.#box.removeAttribute('tabindex');
   }
 
   // Turns the table to the page before (-1) or after (1) the one shown.

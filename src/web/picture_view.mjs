@@ -23,6 +23,8 @@ const call_top = globals_height + 22; // c's frame
 const call_height = 76;
 const height = call_top + call_height + 2;
 const dot_x = box.x + box.width - 10; // where the arrow starts, in the parameter's box
+// How long the arrow takes to be drawn: less than 300 ms.
+const arrow_ms = 200;
 
 // An SVG element `tag` with `attributes`, in `parent` if given.
 function svg(tag, attributes = {}, parent = null) {
@@ -112,12 +114,16 @@ export class picture_view {
     this.#arrow.classList.toggle('off', target === null);
     if (target !== null) {
       // Straight up from the dot in the parameter's box into the bottom
-      // of the target's box; drawn afresh, so that it moves in.
+      // of the target's box; drawn afresh, so that it moves in, quickly,
+      // unless the reader asks for less motion.
       const to = target.top + 4 + box.height - 2;
       this.#arrow.setAttribute('d', `M ${dot_x} ${call_top + 41} V ${to}`);
-      this.#arrow.classList.remove('drawn');
-      this.#arrow.getBoundingClientRect(); // the animation starts again
-      this.#arrow.classList.add('drawn');
+      for (const running of this.#arrow.getAnimations())
+        running.cancel();
+      if (!matchMedia('(prefers-reduced-motion: reduce)').matches) {
+        this.#arrow.animate([{ strokeDashoffset: 100 }, { strokeDashoffset: 0 }],
+                            { duration: arrow_ms, easing: 'ease-out' });
+      }
     }
     this.#svg.setAttribute('aria-label', picture_label(picture));
   }

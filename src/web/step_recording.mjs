@@ -183,7 +183,7 @@ export class step_recorder {
     };
     const texts = { all: this.#texts, from: at / slot_size * refusal_room };
     for (let i = 0; i < slots[at + step_count]; ++i)
-      cycle.steps.push(read_step(slots.subarray(at + i * slot_step), cycle, texts));
+      cycle.steps.push(read_step(slots, at + i * slot_step, cycle, texts));
     cycle.finished = cycle.results[1] !== null;
     return cycle;
   }
@@ -318,43 +318,50 @@ function refusal_of({ question, bytes, cut, length }) {
   return { question, text: new TextDecoder().decode(bytes, { stream: true }), cut, length };
 }
 
-// The names of the kinds of step, by their numbers.
-const kind_names = Object.fromEntries(Object.entries(kinds).map(([name, { number }]) =>
-  [number, name]));
+// Where each field read out of a slot is, after a step's kind and the
+// question or instruction that follows it.
+const slot_field = (kind, name) => 1 + field(kind, name);
+const stored_cell = slot_field('stored', 'cell');
+const stored_value = slot_field('stored', 'value');
+const refused_text = slot_field('refused', 'unread');
+const set_cell = slot_field('set', 'cell');
+const set_value = slot_field('set', 'value');
+const doubled_cell = slot_field('doubled', 'cell');
+const doubled_before = slot_field('doubled', 'before');
+const doubled_after = slot_field('doubled', 'after');
+const printed_value = slot_field('printed', 'value');
 
-// The step at the start of `slot` (see the ring's layout), as an object;
-// fills in what it tells of `cycle`. `texts`: where the refusals the cycle
-// keeps are, `from` on in `all`; a refusal's step holds where it is among
-// them in place of `unread`.
-function read_step(slot, cycle, texts) {
-  const [kind, which] = slot;
-  const name = kind_names[kind];
-  const fields = {};
-  kinds[name].fields.forEach((field_name, j) => {
-    fields[field_name] = slot[2 + j];
-  });
-  switch (name) {
-  case 'refused':
-    return { kind: 'refused', ...refusal_of(texts.all[texts.from + fields.unread]) };
-  case 'stored': {
-    const value_name = ['b', 'k'][which]; // and none for the reply to "Continuo"
-    if (value_name !== undefined) {
-      cycle[value_name] = fields.value;
-      cycle[`${value_name}_cell`] = fields.cell >>> 0;
-    }
-    return { kind: 'reply', question: which, cell: fields.cell >>> 0, value: fields.value };
+// The step at `at` in `slots` (see the ring's layout), as an object; fills
+// in what it tells of `cycle`. `texts`: where the refusals the cycle keeps
+// are, `from` on in `all`; a refusal's step holds where it is among them in
+// place of `unread`.
+function read_step(slots, at, cycle, texts) {
+  const which = slots[at + 1];
+  switch (slots[at]) {
+  case refused:
+    return { kind: 'refused', ...refusal_of(texts.all[texts.from + slots[at + refused_text]]) };
+  case stored: {
+    const cell = slots[at + stored_cell] >>> 0;
+    const value = slots[at + stored_value];
+    if (which === questions.B)
+      [cycle.b, cycle.b_cell] = [value, cell];
+    else if (which === questions.K)
+      [cycle.k, cycle.k_cell] = [value, cell];
+    return { kind: 'reply', question: which, cell, value };
   }
-  case 'set':
-    return { kind: 'set', instruction: which, cell: fields.cell >>> 0, value: fields.value };
-  case 'doubled': {
+  case set:
+    return { kind: 'set', instruction: which, cell: slots[at + set_cell] >>> 0,
+             value: slots[at + set_value] };
+  case doubled: {
     const calls = cycle.calls[which];
-    const call = { kind: 'call', instruction: which, call: calls.length, cell: fields.cell >>> 0,
-                   before: fields.before, after: fields.after };
+    const call = { kind: 'call', instruction: which, call: calls.length,
+                   cell: slots[at + doubled_cell] >>> 0, before: slots[at + doubled_before],
+                   after: slots[at + doubled_after] };
     calls.push(call);
     return call;
   }
   default:
-    cycle.results[which] = fields.value;
-    return { kind: 'result', instruction: which, value: fields.value };
+    cycle.results[which] = slots[at + printed_value];
+    return { kind: 'result', instruction: which, value: slots[at + printed_value] };
   }
 }

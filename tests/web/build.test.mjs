@@ -4,8 +4,8 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync }
-  from 'node:fs';
+import { appendFileSync, cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync,
+         writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
@@ -41,6 +41,23 @@ function parts(page) {
 }
 
 const sha256 = (text) => `'sha256-${createHash('sha256').update(text).digest('base64')}'`;
+
+describe('the build of the page', () => {
+  it('is written again when any of its sources changes: every one is in the list', () => {
+    const listed = readFileSync(join(project, 'src/web/CMakeLists.txt'), 'utf8')
+      .match(/set\(page_sources\n([^)]*)\)/)[1].split('\n').map((line) => line.trim())
+      .filter((line) => line !== '');
+    const sources = ['page.html', 'page.css',
+                     ...readdirSync(join(project, 'src/web'))
+                       .filter((name) => name.endsWith('.mjs')),
+                     // build/step_log_header.mjs writes the program's header, not the page.
+                     ...readdirSync(join(project, 'src/web/build'))
+                       .filter((name) => name !== 'step_log_header.mjs')
+                       .map((name) => `build/${name}`)];
+    assert.deepEqual(sources.filter((name) => !listed.includes(name)), [],
+                     'sources the page is not written again for');
+  });
+});
 
 describe('the page as written', () => {
   it('is one file of less than 128 KiB, the program in it', () => {

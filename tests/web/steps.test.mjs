@@ -374,16 +374,19 @@ for (const engine of engine_names) {
                         'di B; c vi legge 2 e vi scrive 4.');
            // The arrow moves in, in less than 300 ms; not at all for those who ask
            // for less motion (which only Chromium's driver can ask for here).
+           // Each step to a call draws it afresh: seen right after the click.
            const motion = () => {
-             const style = getComputedStyle(document.querySelector('#picture .arrow'));
-             return [style.animationName, parseFloat(style.animationDuration)];
+             document.getElementById('step-list').children[6].click();
+             return document.querySelector('#picture .arrow').getAnimations()
+               .map((animation) => animation.effect.getTiming().duration);
            };
-           const [name, seconds] = await page.evaluate(motion);
-           assert.ok(name !== 'none' && seconds > 0 && seconds < 0.3, `${name} ${seconds} s`);
+           const durations = await page.evaluate(motion);
+           assert.ok(durations.length === 1 && durations[0] > 0 && durations[0] < 300,
+                     `${durations} ms`);
            if (engine === 'chromium') {
              await page.page.emulateMediaFeatures([{ name: 'prefers-reduced-motion',
                                                     value: 'reduce' }]);
-             assert.equal((await page.evaluate(motion))[0], 'none');
+             assert.deepEqual(await page.evaluate(motion), []);
            }
            await page.evaluate(() => document.getElementById('steps').scrollIntoView());
            await page.screenshot(join(screenshots, `steps-${engine}-picture.png`));
@@ -687,6 +690,9 @@ for (const engine of engine_names) {
            await open_steps(page);
            await until(page, () => !document.getElementById('cycles-box').hidden, null,
                        'the table');
+           // Once the table is in view, and so laid out.
+           await page.evaluate(() => document.getElementById('cycles-box').scrollIntoView());
+           await page.evaluate(two_frames);
            assert.deepEqual(await page.evaluate(() => ({
              scrolls: !document.getElementById('cycles-scrolls').hidden,
              focusable: document.getElementById('cycles-box').tabIndex,
