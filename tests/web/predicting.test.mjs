@@ -104,7 +104,9 @@ for (const engine of engine_names) {
        });
 
     it('ask nothing of replies already there: from a link, pasted, or typed ahead', async () => {
-      await on_page(session.browser, url('#prevedi=1&input=3%205%0A1'), async (page) => {
+      // The link's replies: K's alone, so that what follows it is held back
+      // until the program waits, and the reply to Continuo already there.
+      await on_page(session.browser, url('#prevedi=1&input=3%0A5%0A1'), async (page) => {
         await until(page, shows, `1\n${prompts.B}`, 'the link played');
         await page.paste('2 4\n');
         await until(page, shows, `2 4\n${prompts.K}Istruzione 1: 16\nIstruzione 2: 28\n` +
@@ -117,7 +119,8 @@ for (const engine of engine_names) {
         const seen = await page.evaluate(predictions);
         assert.deepEqual([seen.asking, seen.score, seen.record], [false, '', null]);
         const { transcript: expected } = plan([
-          { at: 'B', type: '3 5\n' }, { at: 'C', type: '1\n' }, { at: 'B', type: '2 4\n' },
+          { at: 'B', type: '3\n' }, { at: 'K', type: '5\n' }, { at: 'C', type: '1\n' },
+          { at: 'B', type: '2 4\n' },
           { at: 'C', type: '1\n' }, { at: 'B', paste: '1\n4\n0\n', sent: '1\n4\n0\n' }]);
         assert.equal(await page.evaluate(transcript), expected);
       });
@@ -170,7 +173,11 @@ for (const engine of engine_names) {
            await page.type('4\n');
            await until(page, () => document.activeElement?.id === 'predict-first', null,
                        'the focus on the first question');
-           await page.type('4\n10\n');
+           await page.type('4\n');
+           // Enter went to the second question, and checked nothing yet.
+           assert.deepEqual((({ focused, errors }) => ({ focused, errors }))(
+             await page.evaluate(predictions)), { focused: 'predict-second', errors: ['', ''] });
+           await page.type('10\n');
            await until(page, shows, prompts.C, 'the results');
            const seen = await page.evaluate(predictions);
            assert.deepEqual(seen.answer.map((line) => line.split('.')[0]), [
