@@ -178,9 +178,9 @@ for (const engine of engine_names) {
         true, 'the status is rendered before the end');
         assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll(
           '[aria-live], [role=status], [role=log], [role=alert]')].map((region) => region.id)),
-        ['step-told', 'handout-note', 'status', 'announcer'],
-        'the step moved to, what copy and save did, the status, and one live region for the ' +
-        'output');
+        ['step-told', 'handout-note', 'predict-score', 'status', 'announcer', 'prediction-told'],
+        'the step moved to, what copy and save did, the count of right predictions, the status, ' +
+        'one live region for the output and one for the answers to predictions');
         assert.equal(await page.evaluate(
           () => document.getElementById('transcript').closest('[aria-live], [role=log]')),
         null, 'the transcript is not a live region');

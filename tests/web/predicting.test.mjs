@@ -44,8 +44,8 @@ for (const engine of engine_names) {
     it('hold the results back until answered, then show them as the program printed them',
        async () => {
          await on_page(session.browser, url('#prevedi=1'), async (page) => {
-           assert.equal((await page.evaluate(predictions)).on, true, 'the link turns them on');
            await until(page, shows, prompts.B, 'the first prompt');
+           assert.equal((await page.evaluate(predictions)).on, true, 'the link turns them on');
            await page.type('1\n');
            await until(page, shows, `1\n${prompts.K}`, 'the K prompt');
            await page.type('4\n');

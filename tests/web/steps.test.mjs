@@ -690,9 +690,11 @@ for (const engine of engine_names) {
            await open_steps(page);
            await until(page, () => !document.getElementById('cycles-box').hidden, null,
                        'the table');
-           // Once the table is in view, and so laid out.
+           // Once the table is in view, and so laid out: the engine lays it
+           // out and reports its size in frames of its own choosing.
            await page.evaluate(() => document.getElementById('cycles-box').scrollIntoView());
-           await page.evaluate(two_frames);
+           await until(page, () => !document.getElementById('cycles-scrolls').hidden, null,
+                       'the note that the table scrolls');
            assert.deepEqual(await page.evaluate(() => ({
              scrolls: !document.getElementById('cycles-scrolls').hidden,
              focusable: document.getElementById('cycles-box').tabIndex,
