@@ -1,5 +1,5 @@
-// What the dialogue tells a host that shows it at work, step by step: each
-// question asked, each reply stored or refused, B set from the value
+// What the dialogue reports to a host that shows it at work, step by step:
+// each question asked, each reply stored or refused, B set from the value
 // entered, each doubling by c, and each result printed.
 //
 // A program that runs on its own has no such host: here every call is
