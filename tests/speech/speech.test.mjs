@@ -133,11 +133,14 @@ for (const engine of engines) {
     describe('the dialogue', () => {
       before(async () => {
         // Until the field is said, and Orca is in focus mode, where what is
-        // typed goes to the field. Once in a few loads Chromium told Orca
-        // that the page was loading again after it had loaded ("Caricamento.
-        // Attendere."), and Orca then said nothing of the focus moved to the
-        // field: the page is opened once more, and what was said the first
-        // time is kept too.
+        // typed goes to the field. Now and then Chromium, just started, told
+        // Orca that the page was loading again after it had loaded
+        // ("Caricamento. Attendere."), and Orca then said nothing of the focus
+        // moved to the field, nor of anything after: in one run of CI, twice
+        // in a row, each time in a browser started anew. The page is then
+        // loaded again in the same browser (F5), which tells Orca of a load
+        // that ends; failing that, opened in a new browser. What was said
+        // the first time is kept too.
         const field_said = (said) => said.some((u) => u.includes(questions.B)) &&
                                      desktop.in_focus_mode();
         // The page as most open it, with no fragment: Orca in Chromium, given
@@ -146,9 +149,14 @@ for (const engine of engines) {
         const open = () => desktop.open(engine, `${server.origin}/raddoppio.html`);
         const first = await step('load', open, field_said, { seconds: 60, optional: true });
         if (!field_said(first)) {
-          await desktop.close_browser();
-          await step('load-again', open, field_said);
-          heard.load = heard['load-again'];
+          const reloaded = await step('reload', () => desktop.key('F5'), field_said,
+                                      { seconds: 60, optional: true });
+          heard.load = heard.reload;
+          if (!field_said(reloaded)) {
+            await desktop.close_browser();
+            await step('load-again', open, field_said);
+            heard.load = heard['load-again'];
+          }
         }
         await step('to-predict', () => move_focus_to('shift+Tab', /Prevedi i risultati/, 3,
                                                      'the control of the predictions'),
