@@ -61,8 +61,9 @@ export class cycles_table {
     // Whether the table is wider or taller than its box, once laid out:
     // measured then, not as rows are drawn, which would lay the page out
     // once more.
-    new ResizeObserver(() => this.#note_scrolling()).observe(body);
-    new ResizeObserver(() => this.#note_scrolling()).observe(box);
+    const resized = new ResizeObserver(() => this.#note_scrolling());
+    resized.observe(body);
+    resized.observe(box);
   }
 
   // Says whether the table scrolls sideways; lets the keys scroll it when

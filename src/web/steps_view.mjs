@@ -180,7 +180,7 @@ export class steps_view {
   #show_latest() {
     const recorder = this.#recorder;
     const number = recorder.last_finished() || (recorder.begun_with_steps() >= 1 ? 1 : 0);
-    const latest = number === 0 ? null : this.#recorder.cycle(number);
+    const latest = number === 0 ? null : recorder.cycle(number);
     if (latest === null || latest.steps.length === 0)
       return;
     this.#empty.hidden = true;
