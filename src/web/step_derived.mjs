@@ -2,28 +2,14 @@
 // step_recording.mjs), as numbers: the values each instruction used, the
 // cells at each step, the instruction evaluated as far as a step, and the
 // what-ifs, which the page computes itself in the program's 32-bit
-// arithmetic. The words are step_wording.mjs's.
+// arithmetic (int32.mjs). The words are step_wording.mjs's.
 
-// K − 1 as the program computes it, in 32-bit arithmetic.
-function k_minus_1(cycle) {
-  return (cycle.k - 1) | 0;
-}
+import { first_instruction, operation, second_instruction, subtract } from './int32.mjs';
 
 // Whether doubling `before` gave `after` only by wrapping around: 2·before
 // does not fit in 32 bits.
 export function wrapped(before, after) {
   return before * 2 !== after;
-}
-
-// An operation of the program's 32-bit arithmetic on `left` and `right`:
-// { op, left, right, exact, value, wrapped }, `exact` its value in whole
-// numbers (a BigInt) and `value` the 32-bit integer the program gets,
-// `wrapped` when the two differ.
-function operation(op, left, right) {
-  const [a, b] = [BigInt(left), BigInt(right)];
-  const exact = op === '+' ? a + b : op === '-' ? a - b : a * b;
-  const value = Number(BigInt.asIntN(32, exact));
-  return { op, left, right, exact, value, wrapped: BigInt(value) !== exact };
 }
 
 // The operations of instruction `instruction` (0 or 1) with `values` (see
@@ -46,7 +32,7 @@ export function instruction_values(cycle) {
   return [
     k !== null && first.length === 1 ? { r: first[0].after, k, result: cycle.results[0] } : null,
     k !== null && second.length === 2 ? {
-      r1: second[0].after, k, k_minus_1: k_minus_1(cycle), r2: second[1].after,
+      r1: second[0].after, k, k_minus_1: subtract(k, 1), r2: second[1].after,
       result: cycle.results[1],
     } : null,
   ];
@@ -63,10 +49,10 @@ export function what_ifs(cycle) {
   if (first === null || second === null)
     return null;
   const sum = (r1, r2) => ({ r1, k: second.k, k_minus_1: second.k_minus_1, r2,
-                             result: (r1 + Math.imul(second.k_minus_1, r2)) | 0 });
+                             result: second_instruction(r1, second.k, r2) });
   return {
     other_order: sum(second.r2, second.r1),
-    no_side_effect: [{ r: first.r, k: first.k, result: Math.imul(first.r, first.k) },
+    no_side_effect: [{ r: first.r, k: first.k, result: first_instruction(first.r, first.k) },
                      sum(second.r1, second.r1)],
   };
 }
