@@ -181,6 +181,27 @@ function arithmetic_spoken(instruction, values) {
     .join('; ');
 }
 
+// What instruction `instruction` of `cycle` computed, in a clause: what
+// each call of c returned (of one that wrapped around, its exact value
+// first), then the arithmetic (see arithmetic_text): "la prima chiamata di
+// c(&B) dà 2, la seconda 4: 2 + 3 × 4 = 14". For the ear with `spoken`.
+// '' while the instruction's values are not all known.
+export function computed_text(cycle, instruction, spoken_form = false) {
+  const values = instruction_values(cycle)[instruction];
+  if (values === null)
+    return '';
+  const say = spoken_form ? spoken : number_text;
+  const returned = (call) => (wrapped(call.before, call.after)
+    ? `${say(call.after)} (${say(call.before * 2)} ${reduced})` : say(call.after));
+  const name = spoken_form ? 'c con l’indirizzo di B' : code.call;
+  const calls = cycle.calls[instruction];
+  const said = instruction === 0 ? `${name} dà ${returned(calls[0])}`
+    : `la prima chiamata di ${name} dà ${returned(calls[0])}, la seconda ${returned(calls[1])}`;
+  const arithmetic = spoken_form ? arithmetic_spoken(instruction, values)
+    : arithmetic_text(instruction, values);
+  return `${said}: ${arithmetic}`;
+}
+
 // The instructions of `cycle` written out: [first, second], each { code,
 // values, result, note } (`result` null until printed; `note`, after it,
 // says that the arithmetic wrapped around, or is ''), or null while its
