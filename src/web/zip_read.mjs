@@ -1,0 +1,239 @@
+// Reading a ZIP archive a teacher chose: a learning platform's download of
+// a class's submissions, or a shared folder's. Its entries come from the
+// central directory (ZIP64's too); an entry is read on its own, stored
+// (method 0) or deflated (method 8), inflated by the platform's
+// DecompressionStream('deflate-raw'), and checked against its CRC-32.
+// Entries written with a data descriptor (flag bit 3, as macOS's Archive
+// Utility writes them) are read by the central directory's sizes.
+//
+// Bounded: an archive of more than `zip_limits.entries` entries, or whose
+// entries would expand past `zip_limits.total` bytes in all, is refused as
+// its central directory is read, before anything is expanded; an entry is
+// inflated a small piece at a time, and stopped as soon as it gives more
+// than its declared size, which may lie (a "zip bomb"). So what is kept in
+// memory is at most what is read and kept, however the archive lies.
+// Pure: the archive is a source of bytes, a Blob's or an array's.
+
+import { crc32 } from './zip_store.mjs';
+
+export const zip_limits = Object.freeze({
+  entries: 5000,
+  total: 50 * 1024 * 1024,
+  // The central directory, read whole: 5,000 entries with long names.
+  directory: 8 * 1024 * 1024,
+});
+
+// Why an archive, or an entry of it, cannot be read.
+export const zip_errors = Object.freeze({
+  damaged: 'lo ZIP è danneggiato',
+  split: 'è una parte di uno ZIP diviso in più file: scegli lo ZIP intero',
+  too_many: `lo ZIP contiene più di ${zip_limits.entries / 1000}.000 file`,
+  too_big: `lo ZIP è troppo grande: i suoi file, estratti, supererebbero i ${
+    zip_limits.total / 1048576} MB`,
+  encrypted: 'è protetto da una password',
+  method: 'è compresso in un modo che la pagina non sa leggere',
+  entry_damaged: 'è danneggiato nello ZIP',
+});
+
+// A source of bytes: { size, read(start, end) }, read() resolving with the
+// bytes from `start` to `end`. Of a Blob (a File), read a slice at a time;
+// of a Uint8Array, as it is.
+export function blob_source(blob) {
+  return { size: blob.size,
+           read: async (start, end) => new Uint8Array(await blob.slice(start, end).arrayBuffer()) };
+}
+
+export function bytes_source(bytes) {
+  return { size: bytes.length, read: async (start, end) => bytes.subarray(start, end) };
+}
+
+const signature = Object.freeze({ local: 0x04034b50, central: 0x02014b50, end: 0x06054b50,
+                                  end64: 0x06064b50, locator64: 0x07064b50 });
+const end_size = 22;
+const central_size = 46;
+const local_size = 30;
+const flag = Object.freeze({ encrypted: 1, utf8: 1 << 11 });
+
+// A little-endian reader over `bytes`.
+function fields(bytes) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  return {
+    u16: (at) => view.getUint16(at, true),
+    u32: (at) => view.getUint32(at, true),
+    // A 64-bit field, as a Number: exact below 2^53, past every limit above.
+    u64: (at) => view.getUint32(at, true) + view.getUint32(at + 4, true) * 2 ** 32,
+  };
+}
+
+// The characters 128 to 255 of code page 437, the DOS code page of names in
+// a ZIP that does not say they are UTF-8.
+const cp437 = 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚' +
+              '╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0';
+const strict_utf8 = new TextDecoder('utf-8', { fatal: true });
+const loose_utf8 = new TextDecoder();
+
+// An entry's name: UTF-8 when the entry says so (flag bit 11), and also when
+// it does not but its bytes are UTF-8 (macOS's Archive Utility writes UTF-8
+// without the flag; a name in code page 437 with a letter beyond ASCII is
+// almost never valid UTF-8); else code page 437. In composed form, with
+// "/" between folders.
+function entry_name(bytes, flags) {
+  let name;
+  try {
+    name = flags & flag.utf8 ? loose_utf8.decode(bytes) : strict_utf8.decode(bytes);
+  } catch {
+    name = Array.from(bytes, (b) => (b < 128 ? String.fromCharCode(b) : cp437[b - 128])).join('');
+  }
+  return name.normalize('NFC').replace(/\\/g, '/');
+}
+
+// Where the central directory is, and its entries' count, from the end
+// record (and ZIP64's, where the end record defers to it): { count, at,
+// size } or { error }.
+async function directory_place(source) {
+  const tail_start = Math.max(0, source.size - end_size - 0xffff);
+  const tail = await source.read(tail_start, source.size);
+  const f = fields(tail);
+  let end = -1;
+  for (let at = tail.length - end_size; at >= 0 && end < 0; --at) {
+    if (f.u32(at) === signature.end && at + end_size + f.u16(at + 20) <= tail.length)
+      end = at;
+  }
+  if (end < 0)
+    return { error: zip_errors.damaged };
+  let place = { count: f.u16(end + 10), size: f.u32(end + 12), at: f.u32(end + 16) };
+  const locator = end - 20;
+  if (locator < 0 || f.u32(locator) !== signature.locator64) {
+    if (f.u16(end + 4) !== 0 || f.u16(end + 6) !== 0)
+      return { error: zip_errors.split };
+  } else {
+    const at64 = f.u64(locator + 8);
+    if (at64 + 56 > tail_start + locator)
+      return { error: zip_errors.damaged };
+    const record = await source.read(at64, at64 + 56);
+    const g = fields(record);
+    if (g.u32(0) !== signature.end64)
+      return { error: zip_errors.damaged };
+    if (g.u32(16) !== 0 || g.u32(20) !== 0)
+      return { error: zip_errors.split };
+    place = { count: g.u64(32), size: g.u64(40), at: g.u64(48) };
+  }
+  if (place.count > zip_limits.entries)
+    return { error: zip_errors.too_many };
+  if (place.size > zip_limits.directory || place.at + place.size > source.size)
+    return { error: zip_errors.damaged };
+  return place;
+}
+
+// The sizes and offset of a central header at `at` of `f`, those it marks
+// as in its ZIP64 extra field (0xffffffff) taken from there.
+function sizes_of(f, at, extra_start, extra_end) {
+  const sizes = { size: f.u32(at + 24), packed: f.u32(at + 20), offset: f.u32(at + 42) };
+  const wide = ['size', 'packed', 'offset'].filter((key) => sizes[key] === 0xffffffff);
+  for (let x = extra_start; x + 4 <= extra_end && wide.length > 0; x += 4 + f.u16(x + 2)) {
+    if (f.u16(x) !== 1)
+      continue;
+    if (x + 4 + 8 * wide.length > extra_end)
+      return null;
+    wide.forEach((key, i) => {
+      sizes[key] = f.u64(x + 4 + 8 * i);
+    });
+    return sizes;
+  }
+  return wide.length === 0 ? sizes : null;
+}
+
+// The entries of the archive `source`, from its central directory: { entries },
+// each { name, folder, size, packed, method, flags, crc, offset }, in the
+// directory's order; or { error }, why the archive cannot be read (see
+// zip_errors). Refuses an archive of too many entries, or whose entries
+// declare more than zip_limits.total bytes in all, before reading them.
+export async function zip_entries(source) {
+  const place = await directory_place(source);
+  if (place.error !== undefined)
+    return place;
+  const directory = await source.read(place.at, place.at + place.size);
+  const f = fields(directory);
+  const entries = [];
+  let total = 0;
+  let at = 0;
+  for (let i = 0; i < place.count; ++i) {
+    if (at + central_size > directory.length || f.u32(at) !== signature.central)
+      return { error: zip_errors.damaged };
+    const name_end = at + central_size + f.u16(at + 28);
+    const extra_end = name_end + f.u16(at + 30);
+    const next = extra_end + f.u16(at + 32);
+    if (next > directory.length)
+      return { error: zip_errors.damaged };
+    const sizes = sizes_of(f, at, name_end, extra_end);
+    if (sizes === null)
+      return { error: zip_errors.damaged };
+    const flags = f.u16(at + 8);
+    const name = entry_name(directory.subarray(at + central_size, name_end), flags);
+    total += sizes.size;
+    if (total > zip_limits.total)
+      return { error: zip_errors.too_big };
+    entries.push({ name, folder: name.endsWith('/'), ...sizes, method: f.u16(at + 10), flags,
+                   crc: f.u32(at + 16) });
+    at = next;
+  }
+  return { entries };
+}
+
+// Raw DEFLATE data `packed` inflated to exactly `size` bytes, or null if it
+// is not that (damaged, or more than `size`). It is fed to the inflater a
+// piece at a time, each only once what the last gave has been taken, so
+// that an entry that lies about its size costs at most a piece's expansion
+// (DEFLATE expands a byte to at most 258) beyond it before it is stopped.
+const piece = 4096;
+async function inflated(packed, size) {
+  const stream = new DecompressionStream('deflate-raw');
+  const writer = stream.writable.getWriter();
+  const reader = stream.readable.getReader();
+  (async () => {
+    for (let at = 0; at < packed.length; at += piece)
+      await writer.write(packed.subarray(at, at + piece));
+    await writer.close();
+  })().catch(() => {}); // the reader sees the failure
+  const bytes = new Uint8Array(size);
+  let length = 0;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done)
+        return length === size ? bytes : null;
+      if (value.length > size - length)
+        return null;
+      bytes.set(value, length);
+      length += value.length;
+    }
+  } catch {
+    return null;
+  } finally {
+    reader.cancel().catch(() => {});
+  }
+}
+
+// The bytes of `entry` (one of zip_entries') of the archive `source`:
+// { bytes }, or { error }, why it cannot be read (see zip_errors).
+export async function entry_bytes(source, entry) {
+  if (entry.flags & flag.encrypted)
+    return { error: zip_errors.encrypted };
+  if (entry.method !== 0 && entry.method !== 8)
+    return { error: zip_errors.method };
+  // Stored, an entry is its size; deflated, no more than an eighth more (the
+  // fixed codes take 9 bits for some bytes), and a few bytes for each block.
+  const most = entry.method === 0 ? entry.size
+    : Math.ceil(entry.size * 9 / 8) + 5 * Math.ceil(entry.size / 65535) + 16;
+  const damaged = { error: zip_errors.entry_damaged };
+  if (entry.packed > most || (entry.method === 0 && entry.packed !== entry.size) ||
+      entry.offset + local_size > source.size)
+    return damaged;
+  const local = fields(await source.read(entry.offset, entry.offset + local_size));
+  const start = entry.offset + local_size + local.u16(26) + local.u16(28);
+  if (local.u32(0) !== signature.local || start + entry.packed > source.size)
+    return damaged;
+  const packed = await source.read(start, start + entry.packed);
+  const bytes = entry.method === 0 ? packed : await inflated(packed, entry.size);
+  return bytes !== null && crc32(bytes) === entry.crc ? { bytes } : damaged;
+}

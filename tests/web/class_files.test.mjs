@@ -1,0 +1,169 @@
+// class_files.mjs: what a teacher chooses, read: saved works chosen as they
+// are and in archives, in folders at any depth, as Blobs and as bytes; the
+// files that cannot be read, each with the reason, whatever they are; what
+// macOS adds to an archive passed over; a file too big not read.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, it } from 'node:test';
+
+import { file_errors, file_limit, read_chosen } from '../../src/web/class_files.mjs';
+import { read_work, work_errors } from '../../src/web/saved_work.mjs';
+import { zip_errors } from '../../src/web/zip_read.mjs';
+import { check, seeds } from './fuzz/class_files.mjs';
+import { project } from './support/paths.mjs';
+import { one_cycle } from './support/saved_works.mjs';
+import { make_zip } from './support/zip_make.mjs';
+
+const encoded = (text) => new TextEncoder().encode(text);
+const file = (name, data) => ({ name, bytes: typeof data === 'string' ? encoded(data) : data });
+const fixture = (name) => new Uint8Array(readFileSync(join(project, 'tests/web/fixtures/class',
+                                                          name)));
+
+// What read_chosen() found, in short: each work as [where, name typed],
+// each file not read as [name, reason], and the count passed over.
+async function found(files) {
+  const { works, unread, skipped } = await read_chosen(files);
+  return {
+    works: works.map(({ source: { file: chosen, entry, folder }, work }) =>
+      [entry === null ? chosen : `${chosen}: ${folder} | ${entry}`, work.name]),
+    unread: unread.map(({ name, reason }) => [name, reason]),
+    skipped,
+  };
+}
+
+const anna = one_cycle('Anna', 8, 8);
+const bruno = one_cycle('Bruno', 8, 14);
+
+describe('the files chosen', { timeout: 60_000 }, () => {
+  it('give every saved work, as they are or in archives, in folders at any depth', async () => {
+    const archive = make_zip([
+      { name: 'classe/', data: '', method: 0 },
+      { name: 'classe/3A/Anna/', data: '', method: 0 },
+      { name: 'classe/3A/Anna/raddoppio.txt', data: anna, descriptor: true },
+      { name: '__MACOSX/classe/3A/Anna/._raddoppio.txt', data: '\0\x05\x16\x07' },
+      { name: 'classe/.DS_Store', data: '\0\0\0\x01Bud1' },
+      { name: 'classe/3A/Thumbs.db', data: '\xd0\xcf\x11\xe0' },
+      { name: 'bruno.txt', data: bruno, method: 0 },
+    ]);
+    assert.deepEqual(await found([file('anna.txt', anna), file('classe.zip', archive),
+                                  file('moodle.zip', fixture('info-zip.zip')),
+                                  file('drive.zip', fixture('python-streamed.zip'))]), {
+      works: [
+        ['anna.txt', 'Anna'],
+        ['classe.zip: classe/3A/Anna/ | classe/3A/Anna/raddoppio.txt', 'Anna'],
+        ['classe.zip:  | bruno.txt', 'Bruno'],
+        ["moodle.zip: Niccolò D'Amico_123457_assignsubmission_file_/ | Niccolò D'Amico_" +
+         '123457_assignsubmission_file_/raddoppio-2026-12-18.txt', ''],
+        ['moodle.zip: Mario Rossi_123456_assignsubmission_file_/ | Mario Rossi_123456_' +
+         'assignsubmission_file_/raddoppio-2026-12-18-Mario-Rossi.txt', 'Mario Rossi'],
+        ['drive.zip: Mario Rossi_123456_assignsubmission_file_/ | Mario Rossi_123456_' +
+         'assignsubmission_file_/raddoppio-2026-12-18-Mario-Rossi.txt', 'Mario Rossi'],
+        ["drive.zip: Niccolò D'Amico_123457_assignsubmission_file_/ | Niccolò D'Amico_" +
+         '123457_assignsubmission_file_/raddoppio-2026-12-18.txt', ''],
+      ],
+      unread: [],
+      skipped: 3,
+    });
+  });
+
+  it('give the record the file holds, without its transcript', async () => {
+    const { works: [{ work }] } = await read_chosen([file('anna.txt', anna)]);
+    const { transcript, ...record } = read_work(anna).work;
+    assert.deepEqual(work, record);
+    assert.ok(transcript.length > 0);
+  });
+
+  it('are read as Blobs, as a browser gives them', async () => {
+    const archive = make_zip([{ name: 'Anna/raddoppio.txt', data: anna }]);
+    assert.deepEqual(await found([new File([encoded(bruno)], 'bruno.txt'),
+                                  new File([archive], 'classe.zip')]),
+                     { works: [['bruno.txt', 'Bruno'],
+                               ['classe.zip: Anna/ | Anna/raddoppio.txt', 'Anna']],
+                       unread: [], skipped: 0 });
+  });
+
+  it('are read as an editor may have saved them again', async () => {
+    const utf16 = (text, little) => {
+      const bytes = Buffer.from(`\uFEFF${text}`, 'utf16le');
+      return little ? bytes : bytes.swap16();
+    };
+    assert.deepEqual((await found([
+      file('crlf.txt', `\uFEFF${anna.replace(/\n/g, '\r\n')}`),
+      file('notepad-unicode.txt', new Uint8Array(utf16(anna, true))),
+      file('utf-16-be.txt', new Uint8Array(utf16(bruno, false))),
+    ])).works, [['crlf.txt', 'Anna'], ['notepad-unicode.txt', 'Anna'],
+                ['utf-16-be.txt', 'Bruno']]);
+  });
+
+  it('that cannot be read are listed, each with the reason', async () => {
+    const png = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]);
+    const docx = make_zip([{ name: '[Content_Types].xml', data: '<Types/>' },
+                           { name: 'word/document.xml', data: '<w:document/>' }]);
+    const latin1 = new Uint8Array(Buffer.from(anna.replace('Anna', 'Niccolò'), 'latin1'));
+    const cases = [
+      ['vuoto.txt', '', work_errors.empty],
+      ['foto.png', png, file_errors.image],
+      ['foto.jpg', new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 0, 16]), file_errors.image],
+      ['foto.heic', encoded('\0\0\0\x18ftypheic'), file_errors.image],
+      ['compito.pdf', encoded('%PDF-1.7\n'), file_errors.pdf],
+      ['compito.docx', docx, file_errors.document],
+      ['compito.doc', new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1]), file_errors.document],
+      ['compito.rtf', encoded('{\\rtf1\\ansi ciao}'), file_errors.document],
+      ['programma.exe', new Uint8Array([0x4d, 0x5a, 0x90, 0, 3, 0, 0, 0, 0xff, 0xfe]),
+       work_errors.not_work],
+      ['latin1.txt', latin1, file_errors.not_utf8],
+      ['appunti.txt', 'Istruzione 1: 8\n', work_errors.not_work],
+      ['nuovo.txt', anna.replace('Formato: 1', 'Formato: 2'), work_errors.newer],
+      ['tagliato.txt', anna.slice(0, 300), work_errors.cut],
+      ['rotto.zip', make_zip([{ name: 'a.txt', data: anna }]).subarray(0, 100),
+       zip_errors.damaged],
+      ['vuoto.zip', make_zip([]), file_errors.no_works],
+      ['mac.zip', make_zip([{ name: '__MACOSX/._a.txt', data: 'x' }]), file_errors.no_works],
+    ];
+    assert.deepEqual(await found(cases.map(([name, data]) => file(name, data))),
+                     { works: [], unread: cases.map(([name, , reason]) => [name, reason]),
+                       skipped: 1 });
+  });
+
+  it('in an archive, that cannot be read are listed by their path in it', async () => {
+    const archive = make_zip([
+      { name: 'Anna/raddoppio.txt', data: anna },
+      { name: 'Bruno/raddoppio.txt', data: bruno, crc: 1 },
+      { name: 'Carla/foto.png', data: new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a]) },
+      { name: 'Dario/raddoppio.zip', data: make_zip([{ name: 'a.txt', data: anna }]) },
+      { name: 'Elena/video.mp4', data: 'x', size: file_limit + 1 },
+      { name: 'Franco/raddoppio.txt', data: anna, flags: 1 },
+    ]);
+    assert.deepEqual(await found([file('classe.zip', archive)]), {
+      works: [['classe.zip: Anna/ | Anna/raddoppio.txt', 'Anna']],
+      unread: [['classe.zip › Bruno/raddoppio.txt', zip_errors.entry_damaged],
+               ['classe.zip › Carla/foto.png', file_errors.image],
+               ['classe.zip › Dario/raddoppio.zip', file_errors.zip_in_zip],
+               ['classe.zip › Elena/video.mp4', file_errors.too_big],
+               ['classe.zip › Franco/raddoppio.txt', zip_errors.encrypted]],
+      skipped: 0,
+    });
+  });
+
+  it('too big is not read', async () => {
+    // A Blob that says what was read of it.
+    const read = [];
+    const big = new Blob([new Uint8Array(file_limit + 1)]);
+    const watched = { name: 'grande.txt', size: big.size,
+                      slice: (start, end) => {
+                        read.push([start, end]);
+                        return big.slice(start, end);
+                      } };
+    assert.deepEqual(await found([watched]),
+                     { works: [], unread: [['grande.txt', file_errors.too_big]], skipped: 0 });
+    assert.deepEqual(read, [[0, 4]]);
+  });
+});
+
+describe('the inputs of the fuzz', { timeout: 120_000 }, () => {
+  it('are each read, or refused with a reason, in time and in bounds', async () => {
+    for (const { name, bytes } of seeds())
+      assert.equal(await check(bytes), null, name);
+  });
+});

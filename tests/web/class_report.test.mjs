@@ -1,0 +1,187 @@
+// class_report.mjs: what the class summary says of the works a teacher
+// chose: each student's row (the name, the predictions right by
+// instruction, of c's reads and in all, the wrong ideas met), two works of
+// one name both kept and marked, the class at a glance (how many students'
+// predictions came of each wrong idea, with its value when it had one), and
+// all of it in words, as text to paste and as a workbook's rows.
+import assert from 'node:assert/strict';
+import { describe, it } from 'node:test';
+
+import { chart_name, counts_text, detail_lines, glance_lines, prediction_table, row_cells,
+         row_name, saved_text, student_table, summarize, summary_text }
+  from '../../src/web/class_report.mjs';
+import { read_work } from '../../src/web/saved_work.mjs';
+import { record, saved_text as saved_work } from './support/saved_works.mjs';
+
+// A work found at `entry` of the archive `file`, or as `file` itself.
+function found(file, entry, given) {
+  const { transcript, ...work } = read_work(saved_work(given)).work;
+  return { source: { file, entry, folder: entry?.slice(0, entry.lastIndexOf('/') + 1) ?? '' },
+           work };
+}
+
+const ten = new Date(2026, 11, 18, 10, 0, 0);
+// A class: names typed, from a platform's folder and file, from a file's
+// name; right and wrong predictions of every kind; one name twice.
+const works = [
+  found('raddoppio-2026-12-18.txt', null,
+        { records: [record(1, 1, 2, 4, [16, 8])] }),
+  found('bruno.txt', null, { name: 'Bruno', records: [record(1, 1, 1, 4, [8, 8])] }),
+  found('classe.zip', 'Carla Bianchi_123_assignsubmission_file_/raddoppio.txt',
+        { records: [record(1, 1, 1, 4, [4, 10])] }),
+  found('classe.zip', 'Dario Neri_77_assignsubmission_file_raddoppio.txt',
+        { records: [record(1, 1, 1, 4, [8, 8])] }),
+  found('bruno-2.txt', null, { name: 'bruno', saved_at: ten,
+                               records: [record(1, 1, 1, 4, [8, 14])] }),
+  found('anna.txt', null, {
+    name: 'Anna', cycles: 3,
+    records: [record(1, 1, 1, 4, [8, 14], [[0, 0, 1], [1, 0, 1], [1, 1, 4]]),
+              record(1, 2, 3, 5, [30, 99])],
+  }),
+];
+
+const summary = summarize({ works, unread: [], skipped: 0 });
+
+describe('the summary of a class', () => {
+  it('has a row for each work, named by the name typed, the folder or the file', () => {
+    assert.deepEqual(summary.rows.map((row) => [row_name(row), row.named_by, ...row_cells(row)]), [
+      ['Anna', 'typed', '3', '2 su 2', '1 su 2', '2 su 3', '5 su 7', 'un altro valore sbagliato'],
+      ['Bruno (stesso nome, 1 di 2)', 'typed', '1', '1 su 1', '0 su 1', 'nessuna', '1 su 2',
+       'c non cambia B'],
+      ['bruno (stesso nome, 2 di 2)', 'typed', '1', '1 su 1', '1 su 1', 'nessuna', '2 su 2',
+       'nessuna'],
+      ['Carla Bianchi', 'folder', '1', '0 su 1', '0 su 1', 'nessuna', '0 su 2',
+       'prima la chiamata di destra, c non raddoppia'],
+      ['Dario Neri', 'file', '1', '1 su 1', '0 su 1', 'nessuna', '1 su 2', 'c non cambia B'],
+      ['raddoppio-2026-12-18', 'file', '1', '1 su 1', '0 su 1', 'nessuna', '1 su 2',
+       'c non raddoppia'],
+    ]);
+  });
+
+  it('names a work without a name by the innermost folder a platform names so', () => {
+    const named = (file, entry) => summarize({ works: [found(file, entry, {})], unread: [],
+                                              skipped: 0 }).rows[0].name;
+    assert.equal(named('c.zip', 'Consegne 3A/Elena Verdi_5_assignsubmission_file_/x.txt'),
+                 'Elena Verdi');
+    assert.equal(named('c.zip', 'Elena Verdi_5_assignsubmission_file_/sub/x.txt'), 'Elena Verdi');
+    assert.equal(named('c.zip', 'Compiti 3A/raddoppio-2026-12-18.TXT'), 'raddoppio-2026-12-18');
+    assert.equal(named('c.zip', '_5_/raddoppio.txt'), 'raddoppio');
+    assert.equal(named('Franco_9_assignsubmission_file_raddoppio.txt', null), 'Franco');
+  });
+
+  it('counts the class at a glance: each idea once a student, its value if one', () => {
+    assert.deepEqual(glance_lines(summary.glance), [
+      '6 studenti, 17 previsioni, 10 giuste.',
+      '8 (c non cambia B): 2 studenti',
+      '10 (prima la chiamata di destra): 1 studente',
+      'B resta raddoppiato: nessuno studente',
+      'c non raddoppia: 2 studenti',
+      'niente riduzione a 32 bit: nessuno studente',
+      'un altro valore sbagliato: 1 studente',
+    ]);
+    assert.equal(chart_name(summary.glance),
+                 'Studenti per idea sbagliata: 8 (c non cambia B), 2 studenti; 10 (prima la ' +
+                 'chiamata di destra), 1 studente; B resta raddoppiato, nessuno studente; c non ' +
+                 'raddoppia, 2 studenti; niente riduzione a 32 bit, nessuno studente; un altro ' +
+                 'valore sbagliato, 1 studente.');
+    // Twelve students who all think c leaves B alone.
+    const twelve = summarize({ works: Array.from({ length: 12 }, (_, i) =>
+      found(`${i}.txt`, null, { name: `S${i}`, records: [record(1, 1, 1, 4, [8, 8]),
+                                                          record(1, 2, 1, 4, [8, 8])] })),
+                               unread: [], skipped: 0 });
+    assert.equal(glance_lines(twelve.glance)[0], '12 studenti, 48 previsioni, 24 giuste.');
+    assert.equal(glance_lines(twelve.glance)[1], '8 (c non cambia B): 12 studenti');
+  });
+
+  it('says what was read', () => {
+    const unread = (n) => Array.from({ length: n }, () => ({ name: 'x', reason: 'y' }));
+    for (const [read, not_read, skipped, text] of [
+      [28, 2, 0, 'Letti 28 file, 2 non letti.'],
+      [1, 1, 1, 'Letto 1 file, 1 non letto, 1 file di sistema ignorato.'],
+      [0, 3, 4, 'Nessun lavoro letto, 3 non letti, 4 file di sistema ignorati.'],
+      [1200, 0, 0, 'Letti 1.200 file.'],
+    ])
+      assert.equal(counts_text({ read, unread: unread(not_read), skipped }), text);
+  });
+
+  it("gives a student's predictions, cycle by cycle, with the ideas of the wrong ones", () => {
+    assert.deepEqual(detail_lines(summary.rows[0]), [
+      'File: anna.txt, salvato il 18 dicembre 2026 alle 9:41.',
+      'Ciclo 1 (B = 1, K = 4): Istruzione 1: prevista 8, stampata 8, giusta; Istruzione 2: ' +
+      'prevista 14, stampata 14, giusta; lettura di c nell’Istruzione 1: prevista 1, letta 1, ' +
+      'giusta; lettura di c nell’Istruzione 2, prima chiamata: prevista 1, letta 1, giusta; ' +
+      'lettura di c nell’Istruzione 2, seconda chiamata: prevista 4, letta 2.',
+      'Ciclo 2 (B = 3, K = 5): Istruzione 1: prevista 30, stampata 30, giusta; Istruzione 2: ' +
+      'prevista 99, stampata 54.',
+    ]);
+    assert.deepEqual(detail_lines(summary.rows[3]), [
+      'File: classe.zip › Carla Bianchi_123_assignsubmission_file_/raddoppio.txt, salvato il ' +
+      '18 dicembre 2026 alle 9:41.',
+      'Ciclo 1 (B = 1, K = 4): Istruzione 1: prevista 4, stampata 8 (c non raddoppia); ' +
+      'Istruzione 2: prevista 10, stampata 14 (prima la chiamata di destra).',
+    ]);
+    const runs = summarize({ works: [found('a.txt', null, {
+      records: [record(1, 3, -5, 2, [-20, null]), record(2, 1, 1073741824, 3, [null, 0])] })],
+                             unread: [], skipped: 0 });
+    assert.deepEqual(detail_lines(runs.rows[0]).slice(1), [
+      'Esecuzione 1, ciclo 3 (B = −5, K = 2): Istruzione 1: prevista −20, stampata −20, giusta.',
+      'Esecuzione 2, ciclo 1 (B = 1073741824, K = 3): Istruzione 2: prevista 0, stampata ' +
+      '−2147483648 (prima la chiamata di destra o B resta raddoppiato).',
+    ]);
+    assert.deepEqual(detail_lines(summarize({ works: [found('a.txt', null, {})], unread: [],
+                                              skipped: 0 }).rows[0]).slice(1),
+                     ['Nessuna previsione.']);
+  });
+
+  it('says when a work was saved as Italian says it', () => {
+    const at = (day, hour, minute) => saved_text({ year: 2026, month: 12, day, hour, minute });
+    assert.deepEqual([at(1, 1, 5), at(8, 13, 0), at(11, 23, 59), at(18, 0, 7)],
+                     ['il 1° dicembre 2026 all’1:05', 'l’8 dicembre 2026 alle 13:00',
+                      'l’11 dicembre 2026 alle 23:59', 'il 18 dicembre 2026 alle 0:07']);
+  });
+});
+
+describe('the summary as data', () => {
+  it('is text that pastes into a spreadsheet, a cell between tabs, numbers as numbers', () => {
+    const lines = summary_text(summary).split('\n');
+    assert.deepEqual(lines.slice(0, 13), [
+      'Riepilogo della classe', 'Studenti\t6', 'Previsioni\t17', 'Giuste\t10', '',
+      'Idea sbagliata\tValore\tStudenti', 'c non cambia B\t8\t2',
+      'prima la chiamata di destra\t10\t1', 'B resta raddoppiato\t\t0', 'c non raddoppia\t\t2',
+      'niente riduzione a 32 bit\t\t0', 'un altro valore sbagliato\t\t1', '',
+    ]);
+    assert.equal(lines[13], 'Studente\tStesso nome\tCicli\tIstruzione 1: giuste\t' +
+                            'Istruzione 1: previste\tIstruzione 2: giuste\tIstruzione 2: ' +
+                            'previste\tLetture di c: giuste\tLetture di c: previste\tIn tutto: ' +
+                            'giuste\tIn tutto: previste\tIdee sbagliate\tFile\tSalvato');
+    assert.equal(lines[15], 'Bruno\t1 di 2\t1\t1\t1\t0\t1\t0\t0\t1\t2\tc non cambia B\t' +
+                            `bruno.txt\t${summary.rows[1].saved_at.text}`);
+    assert.equal(lines.length, 14 + 6 + 1);
+    assert.equal(lines.at(-1), '');
+  });
+
+  it('keeps a file name with tabs and line ends in its cell', () => {
+    const odd = summarize({ works: [found('a\tb\nc.txt', null, { name: 'Anna' })], unread: [],
+                            skipped: 0 });
+    assert.equal(summary_text(odd).split('\n').at(-2).split('\t')[12], 'a b c.txt');
+  });
+
+  it('has a row for each student and for each prediction, numbers as numbers', () => {
+    assert.deepEqual(student_table(summary)[1],
+                     ['Anna', '', 3, 2, 2, 1, 2, 2, 3, 5, 7, 'un altro valore sbagliato',
+                      'anna.txt', summary.rows[0].saved_at.text]);
+    const big = summarize({ works: [found('a.txt', null, {
+      name: 'Anna', records: [record(1, 1, 1073741824, 3, [6442450944, '-99999999999999999999'],
+                                     [[1, 1, -2147483648]])] })], unread: [], skipped: 0 });
+    assert.deepEqual(prediction_table(big), [
+      ['Studente', 'Esecuzione', 'Ciclo', 'B', 'K', 'Previsione di', 'Prevista', 'Valore',
+       'Giusta', 'Idee sbagliate'],
+      ['Anna', 1, 1, 1073741824, 3, 'Istruzione 1', 6442450944, -2147483648, 'no',
+       'niente riduzione a 32 bit'],
+      ['Anna', 1, 1, 1073741824, 3, 'Istruzione 2', '-99999999999999999999', -2147483648, 'no',
+       ''],
+      ['Anna', 1, 1, 1073741824, 3, 'lettura di c nell’Istruzione 2, seconda chiamata',
+       -2147483648, -2147483648, 'sì', ''],
+    ]);
+  });
+});

@@ -1,0 +1,203 @@
+// saved_work.mjs: the text file a student saves, read back: every file the
+// writer writes is read to the record it was given, whatever an editor has
+// done to its line ends, and a file that is not one, or no longer whole or
+// as written, is refused with the reason.
+import assert from 'node:assert/strict';
+import { describe, it } from 'node:test';
+
+import { local_time_text, read_work, work_errors, work_text } from '../../src/web/saved_work.mjs';
+import { record, saved_day, saved_text } from './support/saved_works.mjs';
+
+// The transcript of a run, as the page shows it.
+const transcript = "Inserisci il valore dell'intero B, esclusivamente (1) per confronto \n" +
+                   ' con algoritmo foglio excel: 1\n' +
+                   "Inserisci il valore dell'intero K, preferibilmente (4): 4\n" +
+                   'Istruzione 1: 8\nIstruzione 2: 14\n' +
+                   'Continuo (0 to exit and 1 to continue)? 0\n' +
+                   'Programma terminato, stato di uscita: 0\n';
+
+// Works as the page's writer is given them.
+const works = {
+  'a name with accents, apostrophes and markup': {
+    name: 'Niccolò D’Amico <b>&amp;</b> l\'"altro"', records: [record(1, 1, 1, 4, [8, 8])],
+  },
+  'no name': { name: '', records: [record(1, 1, 1, 4, [8, 14])] },
+  'a name with blanks and a line end in it': { name: '  Zoë\n\tRossi  ', records: [] },
+  'negative values and values that wrap around': {
+    name: 'Anna', records: [record(1, 1, -5, 2, [-10, -30]),
+                            record(1, 2, 1073741824, 3, [6442450944, 0]),
+                            record(1, 3, 2147483647, 2147483647, [2, -4]),
+                            record(1, 4, -2147483648, -1, [-2147483648, 0])],
+  },
+  'predictions of 20 digits': {
+    name: 'Bea', records: [record(1, 7, 3, 5, ['99999999999999999999',
+                                                '-12345678901234567890'])],
+  },
+  'several runs, reads of c and a cycle with one result predicted': {
+    name: 'Carlo', cycles: 9,
+    records: [record(1, 1, 1, 4, [8, 10], [[0, 0, 1], [1, 0, 1], [1, 1, 2]]),
+              record(2, 3, 2, 4, [16, null], [[1, 1, 8]]),
+              record(3, 1, 0, 0, [], [[0, 0, 0]])],
+  },
+  'no predictions': { name: 'Dario', records: [], cycles: 3 },
+  'no transcript': { name: 'Elsa', records: [record(1, 1, 1, 4, [8, 14])], transcript: '' },
+  'a transcript that says what the data says': {
+    name: 'Fabio', records: [record(1, 1, 1, 4, [8, 14])],
+    transcript: `${transcript}Previsioni giuste: 9 su 9\nPrevisioni\nCiclo 1 (B = 2, K = 2): ` +
+                'Istruzione 1: prevista 8, stampata 8, giusta.\nTrascrizione\nFormato: 9\n' +
+                'Fine del file.\nNome: Gino\n',
+  },
+};
+
+// What the reader must give for the work `given`, written on `saved_day`.
+function expected(given) {
+  const records = given.records.map((r) => ({ ...r }));
+  const made = records.reduce((n, r) => n + r.results.length + r.reads.length, 0);
+  const right = records.reduce((n, r) => n + [...r.results, ...r.reads]
+    .filter(({ predicted, value }) => predicted === BigInt(value)).length, 0);
+  return {
+    name: given.name.replace(/\s+/g, ' ').trim(),
+    saved_at: { text: local_time_text(saved_day), year: 2026, month: 12, day: 18, hour: 9,
+                minute: 41, second: 7, offset: 0 - saved_day.getTimezoneOffset() },
+    version: '1.0.0',
+    cycles: given.cycles ?? given.records.length,
+    records,
+    score: { right, made },
+    transcript: given.transcript ?? transcript,
+  };
+}
+
+const text_of = (given) => saved_text({ transcript, ...given });
+
+describe('a saved work read back', () => {
+  it('is the record the writer was given, and writes the same file again', () => {
+    for (const [what, given] of Object.entries(works)) {
+      const text = text_of(given);
+      const { work, error } = read_work(text);
+      assert.equal(error, undefined, what);
+      assert.deepEqual(work, expected(given), what);
+      assert.equal(work_text({ ...work, saved_at: saved_day }), text, `${what}, written again`);
+    }
+  });
+
+  it('gives run 1 to the cycles of a file that names no run, whichever it was', () => {
+    const text = saved_text({ records: [record(4, 2, 1, 4, [8, 14])] });
+    const { work } = read_work(text);
+    assert.deepEqual(work.records, [record(1, 2, 1, 4, [8, 14])]);
+    assert.equal(work_text({ ...work, saved_at: saved_day }), text);
+  });
+
+  it('gives the time saved as written, with its offset from UTC', () => {
+    // A date as the writer reads it, in a time zone 5 h 30 min behind UTC,
+    // and one 14 h ahead.
+    const date = (fields, offset) => ({
+      getFullYear: () => fields[0], getMonth: () => fields[1] - 1, getDate: () => fields[2],
+      getHours: () => fields[3], getMinutes: () => fields[4], getSeconds: () => fields[5],
+      getTimezoneOffset: () => offset,
+    });
+    for (const [fields, offset, text] of [
+      [[2027, 1, 2, 3, 4, 5], 330, '2027-01-02T03:04:05-05:30'],
+      [[2026, 12, 31, 23, 59, 59], -840, '2026-12-31T23:59:59+14:00'],
+    ]) {
+      const { work } = read_work(saved_text({ saved_at: date(fields, offset) }));
+      const [year, month, day, hour, minute, second] = fields;
+      assert.deepEqual(work.saved_at, { text, year, month, day, hour, minute, second,
+                                        offset: -offset });
+    }
+  });
+
+  it('takes the file as an editor may have saved it again', () => {
+    const given = works['several runs, reads of c and a cycle with one result predicted'];
+    const text = text_of(given);
+    const edited = {
+      'CRLF line ends': text.replace(/\n/g, '\r\n'),
+      'CR line ends': text.replace(/\n/g, '\r'),
+      'a byte order mark': `\uFEFF${text}`,
+      "' for ’": text.replace(/’/g, "'"),
+      'no line end after the last line': text.slice(0, -1),
+      'empty lines after the last one': `${text}\r\n\r\n`,
+      'blanks after the lines of the header and the predictions':
+        text.replace(/^(Nome:.*|Cicli: .*|Previsioni|Ciclo .*|Esecuzione .*)$/gm, '$1  '),
+    };
+    for (const [what, text_edited] of Object.entries(edited)) {
+      const { work, error } = read_work(text_edited);
+      assert.equal(error, undefined, what);
+      assert.deepEqual({ ...work, transcript: '' }, { ...expected(given), transcript: '' }, what);
+    }
+  });
+});
+
+describe('a file that cannot be read', () => {
+  const text = text_of(works['several runs, reads of c and a cycle with one result predicted']);
+  const lines = text.split('\n');
+  // `text` with line `n` (from 1) replaced by `line`s.
+  const with_line = (n, ...line) => [...lines.slice(0, n - 1), ...line, ...lines.slice(n)]
+    .join('\n');
+  const record_line = lines.findIndex((line) => line.startsWith('Esecuzione 1')) + 1;
+  const damaged = work_errors.damaged;
+  const inconsistent = work_errors.inconsistent;
+  const verdict = 'un giudizio non corrisponde ai valori';
+
+  it('is refused with the reason', () => {
+    const cases = [
+      ['', work_errors.empty],
+      ['\uFEFF \r\n\r\n', work_errors.empty],
+      ['Caro professore, ecco il mio lavoro.\n', work_errors.not_work],
+      ['\x89PNG\r\n\x1a\n\0\0\0\rIHDR', work_errors.not_work],
+      [transcript, work_errors.not_work],
+      [`x${text}`, work_errors.not_work],
+      [with_line(2, 'Formato: 2'), work_errors.newer],
+      [with_line(2, 'Formato: 12').slice(0, 200), work_errors.newer],
+      [with_line(2, 'Formato: 0'), damaged(2)],
+      [with_line(2, 'Formato: uno'), damaged(2)],
+      [text.slice(0, -'Fine del file.\n'.length), work_errors.cut],
+      [text.slice(0, -2), work_errors.cut],
+      [text.slice(0, text.indexOf('Previsioni\n')), work_errors.cut],
+      [lines[0], work_errors.cut],
+      [with_line(3, 'Nome'), damaged(3)],
+      [with_line(4, 'Salvato: 2026-13-18T09:41:07+01:00'), damaged(4)],
+      [with_line(4, 'Salvato: ieri'), damaged(4)],
+      [with_line(5, 'Pagina: un’altra'), damaged(5)],
+      [with_line(6, 'Cicli: -1'), damaged(6)],
+      [with_line(7, 'Previsioni giuste: 3 di 7'), damaged(7)],
+      [with_line(7, 'Previsioni giuste: 4 su 7'),
+       inconsistent('il conteggio delle previsioni giuste non corrisponde alle previsioni')],
+      [with_line(7, 'Previsioni giuste: 3 su 8'),
+       inconsistent('il conteggio delle previsioni giuste non corrisponde alle previsioni')],
+      [with_line(8, 'Previsioni'), damaged(8)],
+      [with_line(record_line, lines[record_line - 1].replace('prevista 8', 'prevista 08')),
+       damaged(record_line)],
+      [with_line(record_line, lines[record_line - 1].replace('): ', ') ')), damaged(record_line)],
+      [with_line(record_line, lines[record_line - 1].replace('B = 1', 'B = 2147483648')),
+       damaged(record_line)],
+      [with_line(record_line, lines[record_line - 1].replace('prevista 8', `prevista ${'9'.repeat(21)}`)),
+       damaged(record_line)],
+      [with_line(record_line, lines[record_line - 1].replace('nell’Istruzione 1', 'nell’Istruzione 1, prima chiamata')),
+       damaged(record_line)],
+      [with_line(record_line, lines[record_line - 1].replace('nell’Istruzione 2, prima chiamata', 'nell’Istruzione 2')),
+       damaged(record_line)],
+      [with_line(record_line, lines[record_line - 1].replace('Esecuzione 1, ciclo', 'Ciclo')),
+       damaged(record_line + 1)],
+      [with_line(record_line, lines[record_line - 1].replace('stampata 8, giusta', 'stampata 8, sbagliata')),
+       inconsistent(`alla riga ${record_line}, ${verdict}`)],
+      [with_line(record_line, lines[record_line - 1].replace('prevista 10, stampata 14, sbagliata', 'prevista 14, stampata 14, sbagliata')),
+       inconsistent(`alla riga ${record_line}, ${verdict}`)],
+      [with_line(record_line, lines[record_line - 1].replace('prevista 10, stampata 14, sbagliata', 'prevista 10, stampata 10, giusta')),
+       inconsistent(`alla riga ${record_line}, un valore stampato non è quello del programma`)],
+      [with_line(record_line, lines[record_line - 1].replace('prevista 2, letta 2, giusta', 'prevista 1, letta 1, giusta')),
+       inconsistent(`alla riga ${record_line}, un valore letto non è quello del programma`)],
+      [with_line(record_line + 3, 'Istruzioni'), damaged(record_line + 3)],
+      [with_line(record_line + 2, 'Trascrizione'), damaged(record_line + 2)],
+      [with_line(record_line, 'Nessuna.'), damaged(record_line + 1)],
+    ];
+    for (const [given, reason] of cases)
+      assert.deepEqual(read_work(given), { error: reason }, JSON.stringify(given.slice(0, 300)));
+  });
+
+  it('says nothing is to be read in a file whose predictions are not there', () => {
+    const none = saved_text({ records: [] });
+    assert.deepEqual(read_work(none.replace('Nessuna.\n', '')), { error: damaged(10) });
+    assert.deepEqual(read_work(none.replace('Nessuna.\n', 'Nessuna.\nNessuna.\n')),
+                     { error: damaged(11) });
+  });
+});
