@@ -51,23 +51,22 @@ export class announcer {
   #live_region;
   #prediction_region;
   #recent;
-  #score_region;
   #since_read;
   #status_region;
   #steps_region;
 
   // `live_region`: an element with aria-live, visually hidden; `field`: the
   // reply field; `steps_region`, `handout_region`, `status_region`,
-  // `prediction_region`, `score_region`: the live regions of the step view,
-  // the hand-out controls, the run's status, the answers to predictions
-  // (visually hidden) and their count (shown).
+  // `prediction_region`: the live regions of the step view, the hand-out
+  // controls, the run's status, and what is wrong with a prediction
+  // (visually hidden). The answers to predictions are told with the
+  // program's output (tell_wait()'s notes).
   constructor({ live_region, field, steps_region, handout_region, status_region,
-                prediction_region, score_region }) {
+                prediction_region }) {
     this.#live_region = new passing_region(live_region);
     this.#field = field;
     this.#steps_region = new passing_region(steps_region);
     this.#prediction_region = new passing_region(prediction_region);
-    this.#score_region = score_region;
     this.#handout_region = handout_region;
     this.#status_region = status_region;
     this.#handout_timer = null;
@@ -167,14 +166,9 @@ export class announcer {
     this.#handout_timer = setTimeout(() => { this.#handout_region.textContent = text; }, 50);
   }
 
-  // The page's answer to a prediction.
+  // What is wrong with a prediction.
   tell_prediction(text) {
     this.#prediction_region.say(text);
-  }
-
-  // The count of right predictions, shown and told as it changes.
-  tell_score(text) {
-    this.#score_region.textContent = text;
   }
 
   // How the run ended, or '' while it goes on.

@@ -6,19 +6,12 @@
 // than its box scrolls in it, says so, and takes the focus, so that the
 // keys scroll it.
 
+import { text_element } from './dom_text.mjs';
 import { count_text, number_text, reduced, results_wrapped, table_note, wrapped_note }
   from './step_wording.mjs';
 
 // Rows shown at a time.
 const page_rows = 100;
-
-function text_element(tag, text, class_name) {
-  const made = document.createElement(tag);
-  made.textContent = text;
-  if (class_name !== undefined)
-    made.className = class_name;
-  return made;
-}
 
 export class cycles_table {
   #body;

@@ -4,7 +4,7 @@
 // style's: a checkbox that print rules look at.)
 
 import { link_messages, make_input_link } from './input_link.mjs';
-import { file_name } from './transcript_text.mjs';
+import { work_file_name } from './saved_work.mjs';
 import { make_workbook } from './workbook.mjs';
 
 const workbook_type = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
@@ -38,18 +38,22 @@ export class handout {
   #tell;
 
   // `elements`: the controls that copy the link, copy the transcript, save
-  // it and save the workbook. `page`: where they take it from: text() is the
-  // transcript as text (see transcript_text.mjs), replies() the replies of
-  // the run shown (see replies.mjs), cycles() the cycles of the run shown
-  // whose results are both printed, oldest first (see step_recording.mjs);
+  // it and save the workbook. `page`: where they take it from: work(date)
+  // is the student's work as text, saved at `date` (see saved_work.mjs),
+  // name() the student's name as typed, replies() the replies of the run
+  // shown (see replies.mjs), cycles() the cycles of the run shown whose
+  // results are both printed, oldest first (see step_recording.mjs);
   // predict() whether the predictions are on, which the link keeps; and
   // tell(message), which says what they did.
   constructor({ copy_link, copy, save, save_workbook },
-              { text, replies, cycles, predict, tell }) {
+              { work, name, replies, cycles, predict, tell }) {
     this.#tell = tell;
-    copy.addEventListener('click', () => this.#copy(text()));
-    save.addEventListener('click', () => this.#save(text()));
-    save_workbook.addEventListener('click', () => this.#save_workbook(cycles()));
+    copy.addEventListener('click', () => this.#copy(work(new Date())));
+    save.addEventListener('click', () => {
+      const date = new Date();
+      this.#save(work(date), work_file_name(date, name()));
+    });
+    save_workbook.addEventListener('click', () => this.#save_workbook(cycles(), name()));
     copy_link.addEventListener('click', () => this.#copy_link(replies(), predict()));
   }
 
@@ -59,13 +63,20 @@ export class handout {
   async #copy_link({ text, beyond_link }, predict) {
     const { link, error } = beyond_link ? { error: link_messages.too_long_to_make }
                                         : make_input_link(location.href, text, predict);
+    // A page opened from a file gives a link to that file: it opens on this
+    // computer only.
+    const here_only = location.protocol === 'file:'
+      ? ' Attenzione: la pagina è aperta da un file, e il link la apre solo su questo computer.'
+      : '';
     if (error !== undefined) {
       this.#tell(error);
     } else if (await to_clipboard(link)) {
-      this.#tell('Link copiato: apre la pagina e ripete le risposte di questa esecuzione.');
+      this.#tell('Link copiato: apre la pagina e ripete le risposte di questa esecuzione.' +
+                 here_only);
     } else {
       history.replaceState(null, '', link);
-      this.#tell('Il browser non ha permesso la copia: il link è nella barra degli indirizzi.');
+      this.#tell('Il browser non ha permesso la copia: il link è nella barra degli indirizzi.' +
+                 here_only);
     }
   }
 
@@ -74,9 +85,9 @@ export class handout {
       : 'Il browser non ha permesso la copia: seleziona il testo e copialo a mano.');
   }
 
-  // Downloads `text` as a UTF-8 file named after today's date.
-  #save(text) {
-    const name = download(new Blob([text], { type: 'text/plain;charset=utf-8' }), 'txt');
+  // Downloads `text` as a UTF-8 file named `name`.
+  #save(text, name) {
+    download(new Blob([text], { type: 'text/plain;charset=utf-8' }), name);
     this.#tell(`Trascrizione salvata come ${name}.`);
   }
 
@@ -84,26 +95,27 @@ export class handout {
   // today's date: "Confronto" with 1 and 4, the last cycle on a sheet of
   // its own, every cycle in "Cicli". Its parts are deflated by the browser,
   // which takes a few milliseconds, without the page waiting.
-  async #save_workbook(cycles) {
-    const bytes = await make_workbook({ cycles, date: new Date() });
-    const name = download(new Blob([bytes], { type: workbook_type }), 'xlsx');
+  async #save_workbook(cycles, student) {
+    const date = new Date();
+    const bytes = await make_workbook({ cycles, date });
+    const name = work_file_name(date, student, 'xlsx');
+    download(new Blob([bytes], { type: workbook_type }), name);
     const count = cycles.length === 1 ? 'un ciclo' : `${cycles.length} cicli`;
     this.#tell(`Foglio di calcolo salvato come ${name}, ` +
               `${cycles.length === 0 ? 'senza cicli' : `con ${count}`}.`);
   }
 }
 
-// Downloads `blob` as a file named after today's date, with `extension`,
-// through a link to it: no request leaves the page. Returns the name.
-function download(blob, extension) {
+// Downloads `blob` as a file named `name`, through a link to it: no
+// request leaves the page.
+function download(blob, name) {
   const url = URL.createObjectURL(blob);
   const link = document.createElement('a');
   link.href = url;
-  link.download = file_name(new Date(), extension);
+  link.download = name;
   link.hidden = true;
   document.body.append(link);
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), 60_000);
-  return link.download;
 }

@@ -13,6 +13,7 @@ import { handout } from './handout.mjs';
 import { read_link } from './input_link.mjs';
 import { keep_above_keyboard } from './keyboard.mjs';
 import { run_lifecycle } from './run_lifecycle.mjs';
+import { clean_name, work_text } from './saved_work.mjs';
 import { steps_view } from './steps_view.mjs';
 import { send_stray_input } from './stray_input.mjs';
 import { transcript_view } from './transcript_view.mjs';
@@ -49,7 +50,7 @@ const follower = new output_follower(element('transcript'));
 const speech = new announcer({
   live_region: element('announcer'), field, steps_region: element('step-told'),
   handout_region: element('handout-note'), status_region: status,
-  prediction_region: element('prediction-told'), score_region: element('predict-score'),
+  prediction_region: element('prediction-told'),
 });
 
 // What each frame does, in this order, which matters: the follower measures
@@ -74,14 +75,14 @@ const step_view = new steps_view({
     section: element('cycle-view'), title: element('cycle-title'),
     controls: { group: element('step-controls'), first: element('step-first'),
                 back: element('step-back'), next: element('step-next'),
-                last: element('step-last') },
+                last: element('step-last'), back_to_dialogue: element('step-return') },
     marks: element('step-marks'), picture: element('picture'), expression: element('expression'),
     now: element('step-now'), list: element('step-list'), left_out: element('steps-left-out'),
     address: element('address-note'), instructions: element('cycle-instructions'),
     what_ifs: element('what-ifs'),
     read: { question: element('read-question'), guess: element('read-guess'),
-            show: element('read-show'), error: element('read-error'),
-            answer: element('read-answer') },
+            check: element('read-check'), show: element('read-show'),
+            error: element('read-error'), answer: element('read-answer') },
   },
   table: { box: element('cycles-box'), body: element('cycles').tBodies[0],
            pages: element('cycles-pages'), earlier: element('cycles-earlier'),
@@ -89,7 +90,8 @@ const step_view = new steps_view({
            scrolls: element('cycles-scrolls'), wrapped: element('cycles-wrapped') },
 }, { frame, follower, tell: (text) => speech.tell_step(text),
      predictions: { on: () => predictions.on,
-                    note_read: (...read) => predictions.note_read(...read) } });
+                    note_read: (...read) => predictions.note_read(...read) },
+     back_to_dialogue });
 
 // The questions of each cycle's results, before they show (see
 // prediction_view.mjs).
@@ -98,13 +100,23 @@ const predictions = new prediction_view({
   first: element('predict-first'), second: element('predict-second'),
   first_error: element('predict-first-error'), second_error: element('predict-second-error'),
   check: element('predict-check'), skip: element('predict-skip'),
-  answer: element('prediction-answer'), record_box: element('predictions'),
-  record_text: element('predictions-record'),
+  answer: element('prediction-answer'), score: element('predict-score'),
+  record_box: element('predictions'), record_text: element('predictions-record'),
 }, {
-  tell: (text) => speech.tell_prediction(text), tell_score: (text) => speech.tell_score(text),
+  tell: (text) => speech.tell_prediction(text),
   see_step: (cycle, step) => step_view.open_at(cycle, step),
   toggled: () => step_view.predictions_changed(),
 });
+
+// The control of the step view that goes back to the dialogue: to the
+// question that waits, the reply field, or, once the run has ended, its
+// status; on the screen, with the focus.
+function back_to_dialogue() {
+  const target = predictions.first_empty_question() ??
+    (predictions.asking ? element('predict-first') : field.hidden ? status : field);
+  target.focus({ preventScroll: true });
+  target.scrollIntoView({ block: 'center' });
+}
 
 // The page's side of the runs (see run_lifecycle.mjs).
 const refusal = element('refusal');
@@ -149,14 +161,32 @@ const dialogue = new controls({
   end: () => lifecycle.end(),
   restart: () => lifecycle.start(),
 });
-send_stray_input(field, form, (text) => dialogue.paste(text));
+send_stray_input(field, form, (text) => dialogue.paste(text), {
+  guarded: ['steps', 'prediction', 'prediction-answer', 'predictions'].map(element),
+  question: () => predictions.first_empty_question(),
+  asking: () => predictions.asking,
+});
 keep_above_keyboard(document.querySelector('.bar'));
+
+// The student's name, as typed: kept in the page alone, for a new run too,
+// and printed at the top of the page.
+const student = element('student-name');
+const print_name = element('print-name');
+student.addEventListener('input', () => {
+  const name = clean_name(student.value);
+  print_name.hidden = name === '';
+  print_name.textContent = name === '' ? '' : `Nome: ${name}`;
+});
+const version = document.querySelector('footer').dataset.version;
 new handout({
   copy_link: element('copy-link'), copy: element('copy'), save: element('save'),
   save_workbook: element('save-workbook'),
-}, { text: () => transcript.text(status.textContent) + predictions.text(),
-     replies: () => lifecycle.shown_replies, predict: () => predictions.on,
-     cycles: () => step_view.finished_cycles(), tell: (message) => speech.tell_handout(message) });
+}, { work: (date) => work_text({ name: student.value, saved_at: date, version,
+                                  cycles: lifecycle.cycles_finished, records: predictions.records,
+                                  transcript: transcript.text(status.textContent) }),
+     name: () => student.value, replies: () => lifecycle.shown_replies,
+     predict: () => predictions.on, cycles: () => step_view.finished_cycles(),
+     tell: (message) => speech.tell_handout(message) });
 
 // A link that plays an example (see input_link.mjs): its replies are typed
 // in the first run, and it may turn the predictions on. A link opened in

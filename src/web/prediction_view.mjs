@@ -3,13 +3,16 @@
 // a cycle's results, and what c will read before the step view shows a
 // call (cycle_view.mjs asks that). Here: the control that turns it on, the
 // questions of the results in the bar of the dialogue, the answers, with a
-// control to the step of the cycle each points at, the count of right
-// predictions, and the record of them that follows the transcript. The
-// runs hold the results back while the questions wait (run_lifecycle.mjs);
-// the answers' words are predictions.mjs's.
+// control to each step of the cycle they point at, the count of right
+// predictions, and the record of them (saved_work.mjs writes it, for the
+// page and for the file). The runs hold the results back while the
+// questions wait (run_lifecycle.mjs); the answers' words are
+// predictions.mjs's.
 
-import { computed_note, judge_result, read_prediction, record_lines, record_text,
-         result_answer, score_text, see_step_text, step_index } from './predictions.mjs';
+import { text_element } from './dom_text.mjs';
+import { computed_note, judge_result, read_prediction, result_answer, score_text, see_step_text,
+         step_index } from './predictions.mjs';
+import { record_lines, score_of } from './saved_work.mjs';
 
 export class prediction_view {
   #answer;
@@ -17,27 +20,24 @@ export class prediction_view {
   #elements;
   #records;
   #run;
-  #score;
   #tell;
   #toggled;
 
   // `elements`: the control that turns the mode on, the form of the
   // dialogue, the questions' fieldset, their two fields with the notes
-  // beside them, the controls that check and skip, the answers, and the
-  // record's section and its text. `page`: tell(text) tells a screen
-  // reader an answer, tell_score(text) shows and tells the count (a live
-  // region, the announcer's); see_step(cycle, index)
+  // beside them, the controls that check and skip, the answers, the count,
+  // and the record's section and its text. `page`: tell(text) tells a
+  // screen reader what is wrong with a prediction; see_step(cycle, index)
   // shows a step of a cycle in the step view; toggled(on) is told when the
   // mode is turned on or off.
-  constructor(elements, { tell, tell_score, see_step, toggled }) {
+  constructor(elements, { tell, see_step, toggled }) {
     this.#elements = elements;
-    this.#tell = { answer: tell, score: tell_score };
+    this.#tell = tell;
     this.#toggled = toggled;
     this.#asked = null; // while the questions wait: { cycle, done }
     this.#answer = null;
     this.#records = []; // of every run, in order
     this.#run = 0;
-    this.#score = { right: 0, made: 0 };
     const { mode, first, second, check, skip } = elements;
     mode.addEventListener('change', () => {
       if (!mode.checked)
@@ -60,6 +60,10 @@ export class prediction_view {
       event.preventDefault();
       this.#check();
     });
+    // Lines pasted into a question fill it and the questions after it, a
+    // line each: never the dialogue's reply field.
+    for (const field of [first, second])
+      field.addEventListener('paste', (event) => this.#paste_lines(field, event));
     elements.answer.addEventListener('click', (event) => {
       const button = event.target.closest('button[data-step]');
       if (button !== null)
@@ -85,6 +89,15 @@ export class prediction_view {
     return this.#asked !== null;
   }
 
+  // While the questions wait, the first of them that is empty, else null:
+  // where a key typed elsewhere on the page goes.
+  first_empty_question() {
+    if (this.#asked === null)
+      return null;
+    const { first, second } = this.#elements;
+    return [first, second].find((field) => field.value === '') ?? null;
+  }
+
   // A new run: its cycles are numbered from 1 again, and questions left by
   // the run before go.
   start_run() {
@@ -101,8 +114,9 @@ export class prediction_view {
   }
 
   // Asks what the program printed in `cycle`, whose results are held back,
-  // and calls `done()` once they may be shown: answered, skipped, or the
-  // mode turned off.
+  // and calls `done(notes)` once they may be shown: answered (`notes`, the
+  // answer in words for a screen reader, told with what the program
+  // printed), skipped, or the mode turned off (no notes).
   ask(cycle, done) {
     const { fieldset, form, first, second } = this.#elements;
     this.#asked = { cycle, done };
@@ -116,15 +130,36 @@ export class prediction_view {
     first.focus({ preventScroll: true });
   }
 
-  // The answers typed, checked: if both are integers, the results are
-  // shown with what the page says of them; else each that is not says why.
+  // Pasted text with line ends in `field`: its lines fill `field` and the
+  // questions after it, one each, in place of what they held.
+  #paste_lines(field, event) {
+    const pasted = event.clipboardData?.getData('text/plain') ?? '';
+    if (!/[\r\n]/.test(pasted))
+      return; // one line: the field takes it as it is
+    event.preventDefault();
+    const { first, second } = this.#elements;
+    const fields = [first, second].slice(field === first ? 0 : 1);
+    const lines = pasted.split(/\r\n?|\n/).map((line) => line.trim()).filter((line) => line !== '');
+    fields.forEach((into, i) => {
+      if (i < lines.length)
+        into.value = lines[i];
+    });
+    fields[Math.min(lines.length, fields.length) - 1]?.focus();
+  }
+
+  // The answers typed, checked: if both are whole numbers, the results are
+  // shown with what the page says of them; else each that is not says why,
+  // the first of them takes the focus, and a screen reader is told.
   #check() {
     const { first, second } = this.#elements;
-    const read = [first, second].map((field) => read_prediction(field.value));
-    read.forEach(({ error }, i) => this.#refuse([first, second][i], error ?? null));
+    const fields = [first, second];
+    const read = fields.map((field) => read_prediction(field.value));
+    read.forEach(({ error }, i) => this.#refuse(fields[i], error ?? null));
     const wrong = read.findIndex(({ error }) => error !== undefined);
     if (wrong >= 0) {
-      [first, second][wrong].focus();
+      this.#tell(read.flatMap(({ error }, i) => (error === undefined ? []
+        : [`Istruzione ${i + 1}: ${error}`])).join(' '));
+      fields[wrong].focus();
       return;
     }
     this.#answer_with(read.map(({ value }) => value));
@@ -150,23 +185,23 @@ export class prediction_view {
     const { fieldset, form } = this.#elements;
     fieldset.hidden = true;
     form.classList.remove('predicting');
-    asked.done();
-    if (predicted === null)
+    if (predicted === null) {
+      asked.done([]);
       return;
+    }
     const { cycle } = asked;
     const judged = predicted.map((value, i) => judge_result(cycle, i, value));
     this.#record(cycle, { results: judged.map(({ value }, i) => ({
       instruction: i, predicted: predicted[i], value })) });
-    const lines = judged.map((verdict, i) => ({
-      text: result_answer(cycle, i, predicted[i], verdict), step: verdict.step }));
-    if (judged.some(({ idea }) => idea !== null))
-      lines.push({ text: computed_note, step: null });
+    const lines = judged.flatMap((verdict, i) => result_answer(cycle, i, predicted[i], verdict));
+    if (judged.some(({ ideas }) => ideas.length > 0))
+      lines.push({ text: computed_note, said: computed_note, place: null });
     this.#show_answer({ cycle, lines });
-    this.#tell.answer(lines.map(({ text }) => text).join(' '));
+    asked.done([...lines.map(({ said }) => said), `${score_text(score_of(this.#records))}.`]);
   }
 
-  // The answers to the last questions, each with the control to its step,
-  // or none.
+  // The answers to the last questions, each line with the control to its
+  // step, or none. The box is scrolled to its start.
   #show_answer(answer) {
     const box = this.#elements.answer;
     this.#answer = answer;
@@ -175,22 +210,19 @@ export class prediction_view {
       box.replaceChildren();
       return;
     }
-    box.replaceChildren(...answer.lines.map(({ text, step }) => {
-      const line = document.createElement('p');
-      line.textContent = text;
-      if (step !== null) {
-        const index = step_index(answer.cycle, step);
-        if (index >= 0) {
-          const button = document.createElement('button');
-          button.type = 'button';
-          button.textContent = see_step_text;
-          button.dataset.cycle = `${answer.cycle.number}`;
-          button.dataset.step = `${index}`;
-          line.append(' ', button);
-        }
+    box.replaceChildren(...answer.lines.map(({ text, place }) => {
+      const line = text_element('p', text);
+      const index = place === null ? -1 : step_index(answer.cycle, place);
+      if (index >= 0) {
+        const button = text_element('button', see_step_text);
+        button.type = 'button';
+        button.dataset.cycle = `${answer.cycle.number}`;
+        button.dataset.step = `${index}`;
+        line.append(' ', button);
       }
       return line;
     }));
+    box.scrollTop = 0;
   }
 
   // The reply after the answers is given: they go.
@@ -215,19 +247,14 @@ export class prediction_view {
     }
     record.results.push(...results);
     record.reads.push(...reads);
-    for (const { predicted, value } of [...results, ...reads]) {
-      this.#score.made += 1;
-      this.#score.right += predicted === value ? 1 : 0;
-    }
-    this.#tell.score(score_text(this.#score));
-    const { record_box, record_text: shown } = this.#elements;
+    const { score, record_box, record_text: shown } = this.#elements;
+    score.textContent = score_text(score_of(this.#records));
     record_box.hidden = false;
     shown.textContent = record_lines(this.#records).join('\n');
   }
 
-  // The record of the predictions, after the transcript in Copia and Salva:
-  // '' without any.
-  text() {
-    return record_text(this.#records);
+  // The predictions of every run, in order (see saved_work.mjs).
+  get records() {
+    return this.#records;
   }
 }

@@ -17,6 +17,7 @@ const cycles_kept = 1000;
 
 export class run_lifecycle {
   #announcer;
+  #cycles_ended;
   #follower;
   #frame;
   #link;
@@ -34,7 +35,7 @@ export class run_lifecycle {
   //   announcer         what a screen reader is told (announcer.mjs)
   //   step_view         the step view: start(recorder), stop(error)
   //   predictions       the questions of a cycle's results (prediction_view.mjs): on,
-  //                     asking, ask(cycle, done), skip(), start_run(), replied()
+  //                     asking, ask(cycle, done(notes)), skip(), start_run(), replied()
   //   frame             request(), run_now(): the page's frame work
   //   follower          ask(), after_frame(): following the output
   //   page              show_controls(running), clear_reply(), show_refusal(note) (null
@@ -53,6 +54,12 @@ export class run_lifecycle {
     this.#run = null; // the run going on
     this.shown_replies = null; // the replies of the run shown, going on or ended
     this.#link = null; // the replies of a link, for the next run
+    this.#cycles_ended = 0; // of the runs ended, the cycles whose results were printed
+  }
+
+  // The cycles whose two results were printed, in every run so far.
+  get cycles_finished() {
+    return this.#cycles_ended + (this.#run?.recorder.last_finished() ?? 0);
   }
 
   // Replies of a link to type in the next run, or null.
@@ -80,7 +87,8 @@ export class run_lifecycle {
   // At a frame: the reply the program refused last, if it refused one
   // since the last reply given, beside the reply field; and at the first
   // frame at which the program waits, the reply field named and what it
-  // printed told, with the replies it refused since it last waited.
+  // printed told, after the answer to the predictions of its results, if
+  // any, and the replies it refused since it last waited: one text.
   at_frame() {
     const run = this.#run;
     if (run === null)
@@ -104,8 +112,10 @@ export class run_lifecycle {
       this.#page.focus_field();
     const refused = recorder.refusals - run.refusals_told;
     run.refusals_told = recorder.refusals;
-    this.#announcer.tell_wait(focus, refusals_spoken(recorder.last_refusals(recorder.refusals -
-                                                                           refused), refused));
+    const notes = [...run.notes, ...refusals_spoken(recorder.last_refusals(recorder.refusals -
+                                                                          refused), refused)];
+    run.notes = [];
+    this.#announcer.tell_wait(focus, notes);
   }
 
   // Typed text, for the program when it waits.
@@ -135,7 +145,7 @@ export class run_lifecycle {
     // be held back for the questions of the cycle's results (null when not).
     const run = { console: null, recorder: new step_recorder({ keep: cycles_kept }), told: false,
                   first_wait: true, refocus: false, replies: null, refusals_shown: 0,
-                  refusals_told: 0, held: null };
+                  refusals_told: 0, held: null, notes: [] };
     this.#predictions.start_run();
     run.console = new page_console(this.#events(run), this.#options);
     run.replies = new replies((reply) => this.#give(run, reply)); // only while `run` goes on
@@ -158,6 +168,7 @@ export class run_lifecycle {
     // which the run still going on keeps from drawing more than its count,
     // at the frame after the status.
     this.#frame.run_now();
+    this.#cycles_ended += run.recorder.last_finished();
     this.#run = null;
     announcer.tell_end();
     page.show_controls(false);
@@ -188,9 +199,10 @@ export class run_lifecycle {
       waiting: () => {
         if (run.held !== null && this.#may_ask(run)) {
           const { recorder } = run;
-          this.#predictions.ask(recorder.cycle(recorder.count), () => {
+          this.#predictions.ask(recorder.cycle(recorder.count), (notes) => {
             this.#show_held(run);
             run.refocus = true;
+            run.notes = notes;
             this.#waits(run);
           });
           return;

@@ -183,8 +183,9 @@ function arithmetic_spoken(instruction, values) {
 
 // What instruction `instruction` of `cycle` computed, in a clause: what
 // each call of c returned (of one that wrapped around, its exact value
-// first), then the arithmetic (see arithmetic_text): "la prima chiamata di
-// c(&B) dà 2, la seconda 4: 2 + 3 × 4 = 14". For the ear with `spoken`.
+// first), then the arithmetic (see arithmetic_text): "la chiamata c(&B) dà
+// 2: 2 × 4 = 8", "la prima chiamata di c(&B) dà 2, la seconda 4: 2 + 3 × 4
+// = 14". For the ear with `spoken_form`.
 // '' while the instruction's values are not all known.
 export function computed_text(cycle, instruction, spoken_form = false) {
   const values = instruction_values(cycle)[instruction];
@@ -195,7 +196,8 @@ export function computed_text(cycle, instruction, spoken_form = false) {
     ? `${say(call.after)} (${say(call.before * 2)} ${reduced})` : say(call.after));
   const name = spoken_form ? 'c con l’indirizzo di B' : code.call;
   const calls = cycle.calls[instruction];
-  const said = instruction === 0 ? `${name} dà ${returned(calls[0])}`
+  const said = instruction === 0
+    ? `la chiamata ${spoken_form ? 'di ' : ''}${name} dà ${returned(calls[0])}`
     : `la prima chiamata di ${name} dà ${returned(calls[0])}, la seconda ${returned(calls[1])}`;
   const arithmetic = spoken_form ? arithmetic_spoken(instruction, values)
     : arithmetic_text(instruction, values);
@@ -205,15 +207,19 @@ export function computed_text(cycle, instruction, spoken_form = false) {
 // The instructions of `cycle` written out: [first, second], each { code,
 // values, result, note } (`result` null until printed; `note`, after it,
 // says that the arithmetic wrapped around, or is ''), or null while its
-// values are not all known.
-export function instruction_lines(cycle) {
+// values are not all known. With `kept_back`, while a value is to be
+// predicted, the code alone.
+export function instruction_lines(cycle, kept_back = false) {
   return instruction_values(cycle).map((values, i) => (values === null ? null : {
     code: i === 0 ? code.first : code.second,
-    values: `= ${values_text(i, values)}`,
-    result: values.result === null ? null : `= ${number_text(values.result)}`,
-    note: values.result === null ? '' : reduced_note(i, values).trim(),
+    values: kept_back ? kept_back_values : `= ${values_text(i, values)}`,
+    result: values.result === null || kept_back ? null : `= ${number_text(values.result)}`,
+    note: values.result === null || kept_back ? '' : reduced_note(i, values).trim(),
   }));
 }
+
+// In place of values kept back until the student has answered.
+const kept_back_values = '(i valori, dopo la risposta)';
 
 // Whether each result of `cycle` comes of a value that wrapped around: a
 // call of its instruction, or its arithmetic. [first, second].
@@ -224,11 +230,14 @@ export function results_wrapped(cycle) {
 }
 
 // The what-ifs of `cycle` in two sentences, or null while they cannot be
-// computed.
-export function what_if_lines(cycle) {
+// computed; with `kept_back`, while a value is to be predicted, a line
+// that says they come after the answer.
+export function what_if_lines(cycle, kept_back = false) {
   const ifs = what_ifs(cycle);
   if (ifs === null)
     return null;
+  if (kept_back)
+    return ['Dopo la risposta.'];
   const [first, second] = ifs.no_side_effect;
   return [
     'Se le due chiamate dell’istruzione 2 fossero fatte nell’altro ordine (prima quella a ' +
@@ -269,6 +278,20 @@ export function call_question_told(cycle, index) {
   const question = call_question_text(cycle, index, true);
   return `${position_text(index, cycle.steps.length)}: ${question[0].toLowerCase()}` +
          `${question.slice(1)}`;
+}
+
+// Step `index` of `cycle` while a value before it is to be predicted: of
+// a call or a result, what it is without its values; of another step, the
+// step (for the ear, with `spoken_form`).
+export function kept_back_text(cycle, index, spoken_form = false) {
+  const step = cycle.steps[index];
+  if (step.kind === 'call') {
+    const name = call_name(cycle, step, spoken_form ? 'c con l’indirizzo di B' : code.call);
+    return `Istruzione ${step.instruction + 1}, ${name}: dopo la risposta.`;
+  }
+  if (step.kind === 'result')
+    return `Istruzione ${step.instruction + 1}: il risultato, dopo la risposta.`;
+  return spoken_form ? step_speech(cycle, index) : step_text(cycle, index);
 }
 
 // Step `index` of `cycle` in a sentence, for the eye.
@@ -442,10 +465,10 @@ export function table_note(kept, left_out, page) {
   if (left_out > 0 && kept.length > 0) {
     const [first, last] = [kept[0].number, kept.at(-1).number];
     parts.push(kept.length === 1
-      ? `È tenuto solo l’ultimo ciclo, ${with_article(last, ['il ', 'l’'])}; `
-      : `Sono tenuti gli ultimi ${count_text(kept.length)} cicli, ${from_to(first, last)}; `);
-    parts[0] += left_out === 1 ? 'il ciclo prima non è più mostrato.'
-      : `${with_article(left_out, ['i ', 'gli '])} cicli prima non sono più mostrati.`;
+      ? `Resta solo l’ultimo ciclo, ${with_article(last, ['il ', 'l’'])}; `
+      : `Restano gli ultimi ${count_text(kept.length)} cicli, ${from_to(first, last)}; `);
+    parts[0] += left_out === 1 ? 'il ciclo precedente non è più mostrato.'
+      : `${with_article(left_out, ['i ', 'gli '])} cicli precedenti non sono più mostrati.`;
   }
   if (page !== null)
     parts.push(`La tabella mostra i cicli ${from_to(page[0], page[1])}.`);

@@ -31,6 +31,7 @@ export class steps_view {
   #follower;
   #frame;
   #holding;
+  #opened_at;
   #opening;
   #pinned;
   #recorder;
@@ -46,17 +47,29 @@ export class steps_view {
   // to draw. `follower`: the page's output follower (follow.mjs), told to
   // keep the summary in place as the view opens. `tell(text)` tells a
   // screen reader. `predictions`: whether they are on(), and note_read() of
-  // a call's (see cycle_view.mjs).
+  // a call's (see cycle_view.mjs). `back_to_dialogue()` takes the reader
+  // back to the dialogue, from the control that says so.
   constructor({ details, count, empty, stopped, cycle, table },
-              { frame, follower, tell, predictions }) {
+              { frame, follower, tell, predictions, back_to_dialogue }) {
     this.#frame = frame;
     this.#follower = follower;
     this.#details = details;
     this.#count_label = count;
     this.#empty = empty;
     this.#stopped_line = stopped;
-    this.#cycle = new cycle_view(cycle, { tell, predictions,
-                                          moved: () => { this.#pinned = true; } });
+    this.#cycle = new cycle_view(cycle, {
+      tell, predictions,
+      // The reader moved to a step, or to the next cycle: that cycle is kept.
+      moved: (shown) => {
+        this.#pinned = true;
+        this.#shown = shown;
+      },
+      later: (number) => {
+        const later = this.#recorder?.cycle(number + 1) ?? null;
+        return later?.finished ? later : null;
+      },
+    });
+    cycle.controls.back_to_dialogue.addEventListener('click', back_to_dialogue);
     this.#cycle_elements = cycle;
     this.#table = new cycles_table(table, (number) => this.#open_cycle(number));
     this.#recorder = null; // of the run shown
@@ -66,6 +79,7 @@ export class steps_view {
     this.#counted_at = -Infinity; // when the count was last written
     this.#stopped = false;
     this.#opening = false; // opened since the last frame: the first step is told
+    this.#opened_at = false; // opened at a step (open_at), which told it already
     this.#holding = false; // the summary kept in place until the frame after the opening
 
     const summary = details.querySelector('summary');
@@ -163,13 +177,15 @@ export class steps_view {
       const kept = this.#recorder.kept();
       this.#table.draw(kept.filter((cycle) => cycle.finished),
                       Math.max(0, (kept[0]?.number ?? 1) - 1));
-      if (this.#opening) {
+      this.#cycle.cycles_came();
+      if (this.#opening && !this.#opened_at) {
         this.#cycle.tell(true);
         this.#keep_first_step_in_view();
       }
     });
     if (this.#opening) {
       this.#opening = false;
+      this.#opened_at = false;
       this.#frame.request(); // to let the summary go, at the next frame
     }
   }
@@ -226,21 +242,27 @@ export class steps_view {
 
   // Opens cycle `number` at step `step`, as an answer to a prediction asks:
   // the view opens, if it was not open, with the cycle's title and
-  // controls in the window.
+  // controls in the window, and the step told once.
   open_at(number, step) {
+    this.#opened_at = !this.#details.open;
     this.#details.open = true;
-    this.#open_cycle(number, step);
-    // The output is no longer followed: the cycle stays where it was put.
-    const { title } = this.#cycle_elements;
-    title.scrollIntoView({ block: 'start' });
-    this.#follower.hold(title, title.getBoundingClientRect().top);
-    this.#holding = true;
+    this.#open_cycle(number, step, () => {
+      // The output is no longer followed: the cycle stays where it was
+      // put, with the title at the top of the window, unless the question
+      // the focus goes to would then be out of it.
+      const { title } = this.#cycle_elements;
+      title.scrollIntoView({ block: 'start' });
+      this.#cycle.focus_next_act();
+      this.#follower.hold(title, title.getBoundingClientRect().top);
+      this.#holding = true;
+    });
     this.#frame.request();
   }
 
   // Opens cycle `number`, chosen by the reader in the table, with its
-  // title and controls in the window; at step `step`.
-  #open_cycle(number, step = 0) {
+  // title and controls in the window; at step `step`. `place`, if given,
+  // puts it in the window and the focus in it, in place of the table's way.
+  #open_cycle(number, step = 0, place = null) {
     this.#guard(() => {
       const cycle = this.#recorder?.cycle(number) ?? null;
       if (cycle === null)
@@ -250,7 +272,11 @@ export class steps_view {
       this.#empty.hidden = true;
       this.#cycle.show(cycle, step);
       this.#cycle.tell(true);
-      this.#cycle.focus_controls();
+      if (place !== null) {
+        place();
+        return;
+      }
+      this.#cycle.focus_next_act();
       const { title, controls } = this.#cycle_elements;
       if (title.getBoundingClientRect().top < 0 ||
           controls.group.getBoundingClientRect().bottom > innerHeight)

@@ -1,4 +1,5 @@
-// The transcript as a text file, as it is shown: to copy, or to save.
+// The transcript as text, as it is shown: to copy, or to save (see
+// saved_work.mjs).
 
 // The text of the transcript: `note`, the note that the oldest lines are no
 // longer shown ('' when none is shown), then each of `runs`, earlier runs
@@ -14,12 +15,4 @@ export function transcript_text(note, runs) {
 // `text` with a line end after its last line, if it has a last line.
 function ended(text) {
   return text === '' || text.endsWith('\n') ? text : `${text}\n`;
-}
-
-// The name of the file saved on `date`, in the local calendar:
-// raddoppio-2026-12-15.txt, or with another `extension`.
-export function file_name(date, extension = 'txt') {
-  const two = (n) => String(n).padStart(2, '0');
-  const day = `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}`;
-  return `raddoppio-${day}.${extension}`;
 }

@@ -75,7 +75,8 @@ describe('the page as written', () => {
                           `script-src ${sha256(scripts[0])} 'wasm-unsafe-eval'`,
                           `style-src ${sha256(styles[0])}`, "base-uri 'none'",
                           "form-action 'none'"].join('; '));
-    assert.ok(page.includes('<footer>raddoppio 9.8.7</footer>'), 'no version at the foot');
+    assert.ok(page.includes('<footer data-version="9.8.7">raddoppio 9.8.7</footer>'),
+              'no version at the foot, for the eye and for the saved work');
     const carried = page.match(/id="program">([A-Za-z0-9+/=]*)</)?.[1];
     assert.deepEqual(new Uint8Array(inflateRawSync(Buffer.from(carried ?? '', 'base64'))),
                      new Uint8Array(readFileSync(program)),

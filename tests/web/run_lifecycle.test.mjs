@@ -55,10 +55,14 @@ function page_parts({ focus_elsewhere = false, predict = false } = {}) {
         note(`asked about ${cycle.b} ${cycle.k}: ${cycle.results}`);
         Object.assign(this, { asking: true, asked: done });
       },
-      skip() {
+      // Answered, with what a screen reader is to be told of the answer.
+      answer(notes) {
         const done = this.asked;
         Object.assign(this, { asking: false, asked: null });
-        done?.();
+        done?.(notes);
+      },
+      skip() {
+        this.answer([]);
       },
       start_run: () => {},
       replied: () => {},
@@ -221,5 +225,34 @@ describe('run_lifecycle', () => {
                  parts.shown);
        assert.equal(parts.noted.filter((what) => what.startsWith('asked')).length, 1);
        assert.ok(parts.noted.includes('focus on the field'));
+     });
+
+  it('tells the answer to the predictions with what the program printed, at its wait, once',
+     async () => {
+       const parts = page_parts({ predict: true });
+       const { lifecycle } = parts;
+       const ended = lifecycle.start();
+       await until_shown(parts, prompts.B);
+       lifecycle.type('1\n');
+       await until_shown(parts, prompts.K);
+       lifecycle.type('4\n');
+       await until(() => parts.noted.includes('asked about 1 4: 8,14'));
+       const waits = parts.noted.filter((what) => what.startsWith('wait told')).length;
+       parts.predictions.answer(['Istruzione 1: previsione giusta.', 'Previsioni giuste: 1 su 1.']);
+       await until_shown(parts, prompts.C);
+       await until(() => parts.noted.filter((what) => what.startsWith('wait told')).length > waits);
+       const told = parts.noted.filter((what) => what.startsWith('wait told')).slice(waits);
+       assert.deepEqual(told, ['wait told, the prompt read by the focus, Istruzione 1: previsione ' +
+                               'giusta., Previsioni giuste: 1 su 1.']);
+       assert.equal(lifecycle.cycles_finished, 1);
+       lifecycle.type('1\n2 4 0\n');
+       await ended;
+       assert.equal(parts.noted.filter((what) => what.includes('previsione giusta')).length, 1);
+       assert.equal(lifecycle.cycles_finished, 2);
+       const again = lifecycle.start();
+       await until_shown(parts, prompts.B);
+       lifecycle.type('3 5 0\n');
+       await again;
+       assert.equal(lifecycle.cycles_finished, 3, 'the runs before counted');
      });
 });

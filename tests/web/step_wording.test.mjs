@@ -207,27 +207,27 @@ describe('the steps in words', () => {
       // kept, dropped, the page shown -> the note
       [cycles(1, 1), 0, null, ''],
       [cycles(1, 40), 0, null, ''],
-      [cycles(2, 2), 1, null, 'È tenuto solo l’ultimo ciclo, il 2; il ciclo prima non è più ' +
+      [cycles(2, 2), 1, null, 'Resta solo l’ultimo ciclo, il 2; il ciclo precedente non è più ' +
                               'mostrato.'],
-      [cycles(3, 1002), 2, [903, 1002], 'Sono tenuti gli ultimi 1.000 cicli, dal 3 al 1.002; ' +
-       'i 2 cicli prima non sono più mostrati. La tabella mostra i cicli dal 903 al 1.002.'],
+      [cycles(3, 1002), 2, [903, 1002], 'Restano gli ultimi 1.000 cicli, dal 3 al 1.002; ' +
+       'i 2 cicli precedenti non sono più mostrati. La tabella mostra i cicli dal 903 al 1.002.'],
       [cycles(1, 150), 0, [1, 100], 'La tabella mostra i cicli dall’1 al 100.'],
       [cycles(1, 150), 0, [11, 18], 'La tabella mostra i cicli dall’11 al 18.'],
       [cycles(1, 150), 0, [80, 88], 'La tabella mostra i cicli dall’80 all’88.'],
       [cycles(1, 150), 0, [8, 108], 'La tabella mostra i cicli dall’8 al 108.'],
       [[], 5, null, ''],
-      [cycles(9, 9), 8, null, 'È tenuto solo l’ultimo ciclo, il 9; gli 8 cicli prima non sono ' +
-                              'più mostrati.'],
-      [cycles(12, 12), 11, null, 'È tenuto solo l’ultimo ciclo, il 12; gli 11 cicli prima non ' +
-                                 'sono più mostrati.'],
-      [cycles(1001, 2000), 1000, [1801, 2000], 'Sono tenuti gli ultimi 1.000 cicli, dal 1.001 ' +
-       'al 2.000; i 1.000 cicli prima non sono più mostrati. La tabella mostra i cicli ' +
+      [cycles(9, 9), 8, null, 'Resta solo l’ultimo ciclo, il 9; gli 8 cicli precedenti non ' +
+                              'sono più mostrati.'],
+      [cycles(12, 12), 11, null, 'Resta solo l’ultimo ciclo, il 12; gli 11 cicli precedenti ' +
+                                 'non sono più mostrati.'],
+      [cycles(1001, 2000), 1000, [1801, 2000], 'Restano gli ultimi 1.000 cicli, dal 1.001 ' +
+       'al 2.000; i 1.000 cicli precedenti non sono più mostrati. La tabella mostra i cicli ' +
        'dal 1.801 al 2.000.'],
-      [cycles(8001, 9000), 8000, [8801, 9000], 'Sono tenuti gli ultimi 1.000 cicli, ' +
-       'dall’8.001 al 9.000; gli 8.000 cicli prima non sono più mostrati. La tabella mostra i ' +
+      [cycles(8001, 9000), 8000, [8801, 9000], 'Restano gli ultimi 1.000 cicli, ' +
+       'dall’8.001 al 9.000; gli 8.000 cicli precedenti non sono più mostrati. La tabella mostra i ' +
        'cicli dall’8.801 al 9.000.'],
-      [cycles(1000001, 1000001), 1000000, null, 'È tenuto solo l’ultimo ciclo, l’1.000.001; ' +
-       'gli 1.000.000 cicli prima non sono più mostrati.'],
+      [cycles(1000001, 1000001), 1000000, null, 'Resta solo l’ultimo ciclo, l’1.000.001; ' +
+       'gli 1.000.000 cicli precedenti non sono più mostrati.'],
     ];
     for (const [kept, dropped, page, note] of cases)
       assert.equal(table_note(kept, dropped, page), note);

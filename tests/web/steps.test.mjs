@@ -567,8 +567,8 @@ for (const engine of engine_names) {
         const rows = (cycles) => [cycles.length, cycles[0][0], cycles.at(-1)[0]];
         assert.deepEqual(rows(view.cycles), [100, '1.401', '1.500'], 'the last page');
         assert.deepEqual(view.cycles.at(-1), ['1.500', '2', '4', '16', '28']);
-        assert.equal(view.note, 'Sono tenuti gli ultimi 1.000 cicli, dal 501 al 1.500; i 500 ' +
-                                'cicli prima non sono più mostrati. La tabella mostra i cicli ' +
+        assert.equal(view.note, 'Restano gli ultimi 1.000 cicli, dal 501 al 1.500; i 500 ' +
+                                'cicli precedenti non sono più mostrati. La tabella mostra i cicli ' +
                                 'dal 1.401 al 1.500.');
         const disabled = () => ['cycles-earlier', 'cycles-later'].map(
           (id) => document.getElementById(id).getAttribute('aria-disabled'));

@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
-import { file_name, transcript_text } from '../../src/web/transcript_text.mjs';
+import { transcript_text } from '../../src/web/transcript_text.mjs';
 
 describe('transcript_text', () => {
   it('is what is shown: earlier runs closed by their lines, a blank line between', () => {
@@ -22,9 +22,4 @@ describe('transcript_text', () => {
       assert.equal(transcript_text(note, runs), text, JSON.stringify(runs));
   });
 
-  it('names the file after the day, in the local calendar', () => {
-    assert.equal(file_name(new Date(2026, 11, 15, 23, 59)), 'raddoppio-2026-12-15.txt');
-    assert.equal(file_name(new Date(2027, 0, 5, 0, 0)), 'raddoppio-2027-01-05.txt');
-    assert.equal(file_name(new Date(2026, 11, 31, 23, 59), 'xlsx'), 'raddoppio-2026-12-31.xlsx');
-  });
 });

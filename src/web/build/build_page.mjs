@@ -61,7 +61,7 @@ const policy = [
 const page = readFileSync(join(here, 'page.html'), 'utf8')
   .replace('@CSP@', () => policy)
   .replace('@STYLE@', () => style)
-  .replace('@VERSION@', () => version)
+  .replaceAll('@VERSION@', () => version)
   .replace('@PROGRAM@', () => deflateRawSync(readFileSync(program), {
     level: constants.Z_BEST_COMPRESSION,
   }).toString('base64'))
