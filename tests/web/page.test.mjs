@@ -149,6 +149,10 @@ for (const engine of engine_names) {
         assert.equal(await page.evaluate(status_text), 'Programma terminato, stato di uscita: 0');
         assert.equal(await page.evaluate(
           () => document.getElementById('earlier-runs').childElementCount), 0, 'a new run began');
+        // Of the controls of the run, only the one that starts a new run is left.
+        assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.controls > *')]
+          .filter((control) => control.getClientRects().length > 0)
+          .map((control) => control.id)), ['restart']);
       });
     });
 
@@ -178,9 +182,9 @@ for (const engine of engine_names) {
         true, 'the status is rendered before the end');
         assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll(
           '[aria-live], [role=status], [role=log], [role=alert]')].map((region) => region.id)),
-        ['step-told', 'handout-note', 'predict-score', 'status', 'announcer', 'prediction-told'],
-        'the step moved to, what copy and save did, the count of right predictions, the status, ' +
-        'one live region for the output and one for the answers to predictions');
+        ['step-told', 'handout-note', 'status', 'announcer', 'prediction-told'],
+        'the step moved to, what copy and save did, the status, one live region for the output ' +
+        '(with the answers to predictions and their count) and one for a prediction refused');
         assert.equal(await page.evaluate(
           () => document.getElementById('transcript').closest('[aria-live], [role=log]')),
         null, 'the transcript is not a live region');
