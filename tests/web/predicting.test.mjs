@@ -95,8 +95,23 @@ for (const engine of engine_names) {
                                           'Il numero è troppo lungo: scrivine uno di 20 cifre ' +
                                           'al massimo.']);
         assert.equal(refused.focused, 'predict-first');
-        assert.equal(refused.refusal_told, `Istruzione 1: ${refused.errors[0]} Istruzione 2: ` +
-                     `${refused.errors[1]}`);
+        // The first, where the focus goes, says why as its description; the
+        // second is told.
+        assert.equal(refused.refusal_told, `Istruzione 2: ${refused.errors[1]}`);
+        assert.equal(await page.evaluate(() => {
+          const field = document.getElementById('predict-first');
+          return [field.getAttribute('aria-invalid'), document.getElementById(
+            field.getAttribute('aria-describedby')).textContent];
+        }).then(([invalid, described]) => `${invalid} ${described}`),
+        `true ${refused.errors[0]}`);
+        // Refused again where the focus is: told, since nothing moves.
+        await page.evaluate(() => { document.getElementById('predict-first').value = 'z'; });
+        await page.click('#predict-check');
+        await page.evaluate(() => document.getElementById('predict-first').focus());
+        await page.evaluate(() => document.getElementById('predict-check').click());
+        await until(page, (text) => document.getElementById('prediction-told').textContent ===
+                    text, `Istruzione 1: ${refused.errors[0]} Istruzione 2: ${refused.errors[1]}`,
+                    'both told, the focus staying');
         await page.evaluate(() => {
           document.getElementById('predict-first').value = '';
           document.getElementById('predict-second').value = '';
