@@ -1,11 +1,11 @@
-// The workbook's writer (src/web/workbook.mjs, zip_store.mjs) in Node: the
-// archive read back by a reader of its own with zlib; the same data and
-// date give the same bytes; the text is in shared strings; every formula,
-// evaluated here in doubles as a spreadsheet computes it, gives the value
-// cached with it and the program's 32-bit result, with every intermediate
-// exact, in formulas a student can read; the comparison, the cells to type
-// into, the columns' widths and the printing. tools/check-workbook has real
-// spreadsheets compute it.
+// The workbook's writer (src/web/workbook.mjs, on xlsx_package.mjs and
+// zip_store.mjs) in Node: the archive read back by a reader of its own with
+// zlib; the same data and date give the same bytes; the text is in shared
+// strings; every formula, evaluated here in doubles as a spreadsheet
+// computes it, gives the value cached with it and the program's 32-bit
+// result, with every intermediate exact, in formulas a student can read;
+// the comparison, the cells to type into, the columns' widths and the
+// printing. tools/check-workbook has real spreadsheets compute it.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
@@ -23,7 +23,7 @@ function program(b, k) {
   const r1 = 2 * b | 0;
   const r2 = 2 * r1 | 0;
   return { first: Math.imul(r1, k), second: (r1 + Math.imul(k - 1 | 0, r2)) | 0,
-           sheet: Math.imul(r1, k) };
+           twice_b_k: Math.imul(r1, k) };
 }
 
 // Cycles as the page gives them, numbered from `from`, with the results the
@@ -246,8 +246,9 @@ describe('the workbook', () => {
       assert.equal(book.sheet(name).cells[`B${row.b}`].value, 1);
       assert.equal(book.sheet(name).cells[`B${row.k}`].value, 4);
     }
-    const { printed_1, sheet_1, printed_2, sheet_2, verdict } = cycle_columns;
-    assert.deepEqual(table(book.sheet('Cicli'), [printed_1, sheet_1, printed_2, sheet_2, verdict]
+    const { printed_1, twice_b_k_1, printed_2, twice_b_k_2, verdict } = cycle_columns;
+    assert.deepEqual(table(book.sheet('Cicli'),
+                           [printed_1, twice_b_k_1, printed_2, twice_b_k_2, verdict]
       .map((column) => `${column}5`)), [8, 8, 14, 8, no]);
     const intro = book.sheet('Confronto').cells.A2.value;
     assert.match(intro, /^Il foglio parte da B = 1 e K = 4, i valori che suggeriscono le domande/);
@@ -315,20 +316,20 @@ describe('the workbook', () => {
     const at = (key, row) => table[`${cycle_columns[key]}${row}`].value;
     cycles.forEach(({ b: cb, k: ck, results }, i) => {
       const row = i + 3;
-      const { sheet } = program(cb, ck);
+      const { twice_b_k } = program(cb, ck);
       const where = `Cicli row ${row}, B ${cb}, K ${ck}`;
-      assert.deepEqual(['b', 'k', 'printed_1', 'printed_2', 'sheet_1', 'sheet_2', 'first', 'second',
-                        'same'].map((key) => at(key, row)),
-                       [cb, ck, ...results, sheet, sheet, ...results, 'sì'], where);
-      assert.equal(at('verdict', row), results[1] === sheet ? 'sì'
+      assert.deepEqual(['b', 'k', 'printed_1', 'printed_2', 'twice_b_k_1', 'twice_b_k_2', 'first',
+                        'second', 'same'].map((key) => at(key, row)),
+                       [cb, ck, ...results, twice_b_k, twice_b_k, ...results, 'sì'], where);
+      assert.equal(at('verdict', row), results[1] === twice_b_k ? 'sì'
         : 'no: la seconda chiamata di c trova B già raddoppiato', where);
     });
     for (const name of ['Confronto', `Ciclo ${cycles.length}`]) {
       const cells = book.sheet(name).cells;
       const row = case_layout(name !== 'Confronto');
-      const { first, second, sheet } = program(b, k);
-      assert.deepEqual(['first', 'second', 'sheet'].map((key) => cells[`B${row[key]}`].value),
-                       [first, second, sheet], name);
+      const { first, second, twice_b_k } = program(b, k);
+      assert.deepEqual(['first', 'second', 'twice_b_k'].map((key) => cells[`B${row[key]}`].value),
+                       [first, second, twice_b_k], name);
     }
   });
 

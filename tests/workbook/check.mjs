@@ -177,29 +177,30 @@ function product(x, y) {
 }
 const differ = 'no: la seconda chiamata di c trova B già raddoppiato';
 
-// Every value of "Confronto", or with `printed` of "Ciclo N", for B, K
-// and the program's results: { ref: value }.
-function case_expected([b, k], [first, second], printed) {
-  const row = case_layout(printed);
+// Every value of "Confronto", or, `of_cycle`, of "Ciclo N", for B, K and
+// the program's results: { ref: value }.
+function case_expected([b, k], [first, second], of_cycle) {
+  const row = case_layout(of_cycle);
   const r = int32(2 * b);
   const r2 = int32(2 * r);
-  const sheet = Math.imul(r, k);
+  const twice_b_k = Math.imul(r, k);
   const values = {
     [`B${row.b}`]: b, [`B${row.k}`]: k,
     [`D${row.b}`]: 'number1, il valore letto per B',
     [`D${row.k}`]: 'number2, il valore letto per K',
-    [`B${row.result_1}`]: first, [`C${row.result_1}`]: sheet,
-    [`D${row.result_1}`]: first === sheet ? 'sì' : 'no',
-    [`B${row.result_2}`]: second, [`C${row.result_2}`]: sheet,
-    [`D${row.result_2}`]: second === sheet ? 'sì' : differ,
+    [`B${row.result_1}`]: first, [`C${row.result_1}`]: twice_b_k,
+    [`D${row.result_1}`]: first === twice_b_k ? 'sì' : 'no',
+    [`B${row.result_2}`]: second, [`C${row.result_2}`]: twice_b_k,
+    [`D${row.result_2}`]: second === twice_b_k ? 'sì' : differ,
     [`B${row.set_1}`]: b, [`B${row.r}`]: r, [`B${row.first}`]: first, [`B${row.set_2}`]: b,
     [`B${row.r1}`]: r, [`B${row.k_minus_1}`]: int32(k - 1), [`B${row.r2}`]: r2,
     [`B${row.times}`]: Math.imul(int32(k - 1), r2), [`B${row.second}`]: second,
-    [`B${row.twice_b}`]: r, [`B${row.sheet}`]: sheet,
+    [`B${row.twice_b}`]: r, [`B${row.twice_b_k}`]: twice_b_k,
   };
-  if (printed)
+  if (of_cycle)
     values[`B${row.same}`] = 'sì';
-  for (const [key, x, y] of [['first', r, k], ['times', int32(k - 1), r2], ['sheet', r, k]]) {
+  for (const [key, x, y] of [['first', r, k], ['times', int32(k - 1), r2],
+                               ['twice_b_k', r, k]]) {
     for (const [step, value] of Object.entries(product(x, y))) {
       if (step !== 'product')
         values[`${case_product_columns[step]}${row[key]}`] = value;
@@ -215,10 +216,11 @@ function cycles_expected(cycles) {
   cycles.forEach(({ number, b, k, results: [first, second] }, i) => {
     const r = int32(2 * b);
     const r2 = int32(2 * r);
-    const sheet = Math.imul(r, k);
+    const twice_b_k = Math.imul(r, k);
     const row = {
-      number, b, k, printed_1: first, sheet_1: sheet, printed_2: second, sheet_2: sheet,
-      verdict: first !== sheet ? 'no' : second === sheet ? 'sì' : differ,
+      number, b, k, printed_1: first, twice_b_k_1: twice_b_k, printed_2: second,
+      twice_b_k_2: twice_b_k,
+      verdict: first !== twice_b_k ? 'no' : second === twice_b_k ? 'sì' : differ,
       r, first, r1: r, k_minus_1: int32(k - 1), r2, times: Math.imul(int32(k - 1), r2), second,
       same: 'sì',
     };
