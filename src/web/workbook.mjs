@@ -23,10 +23,14 @@
 // numbers exact up to 2^53, and the products reach 2^62, so a product is
 // taken in halves of 16 bits, a column (or a row's cells) for each step,
 // and reduced with INT, never MOD, which Excel refuses once the quotient
-// passes 2^27. Every intermediate is a whole number below 2^35, far enough
-// from the results that Excel, which takes the difference of two numbers
-// that agree in nearly all their bits for zero, never does so here. No
-// formula is longer than about 120 characters.
+// passes 2^27. INT rounds down in Excel, LibreOffice and Gnumeric and
+// toward zero in HyperFormula, which agree only where the number is not
+// negative: so no INT is ever taken of a number that can be, a multiple of
+// the divisor being added first and its quotient taken back after. Every
+// intermediate is a whole number below 2^35, far enough from the results
+// that Excel, which takes the difference of two numbers that agree in
+// nearly all their bits for zero, never does so here. No formula is longer
+// than about 100 characters.
 //
 // Every formula carries its value, computed here in the program's own
 // 32-bit arithmetic (int32.mjs), for readers that do not calculate (a
@@ -75,24 +79,31 @@ function cycle_values(b, k) {
 
 // ---- The formulas, as text
 
-// `x` (whole, |x| < 2^34, a sum of products) as a 32-bit integer:
-// congruent to it modulo 2^32, from -2^31 to 2^31 - 1. Dividing by a
-// power of two is exact, and so is INT of the quotient.
+// `x` (a whole number from -2^32 to below 2^34: a sum, a doubling, or a
+// product's crossed and low parts) as a 32-bit integer: congruent to it
+// modulo 2^32, from -2^31 to 2^31 - 1. It is x - 2^32 * INT((x + 2^31) /
+// 2^32), taken of y = x + 2^32, which is never negative, as y - 2^32 *
+// INT((y + 2^31) / 2^32): INT sees no negative number. Dividing by a power
+// of two is exact, and so is INT of the quotient.
 function int32_formula(x) {
-  return `${x}-2^32*INT((${x}+2^31)/2^32)`;
+  return `${x}+2^32-2^32*INT((${x}+2^32+2^31)/2^32)`;
 }
 
 // The formulas of the product of the cells `x` and `y` (32-bit integers),
 // in cells of their own (`step_cells`: x_high, x_low, y_high, y_low,
 // crossed): the halves, the crossed products modulo 2^16, and the product
-// modulo 2^32.
+// modulo 2^32. A high half is INT(x / 2^16), taken as INT((x + 2^31) /
+// 2^16) - 2^15; the crossed products' sum c, above -2^32, modulo 2^16 as
+// the remainder of c + 2^32: INT of no negative number. A remainder is
+// written as y - d * INT(y / d), never as a quotient taken back, which
+// gives 0 as -0 when c is -0 (a negative high half times a low half of 0).
 function product_formulas(x, y, step_cells) {
   const { x_high, x_low, y_high, y_low } = step_cells;
-  const crossed = `${x_high}*${y_low}+${x_low}*${y_high}`;
+  const crossed = `${x_high}*${y_low}+${x_low}*${y_high}+2^32`;
   return {
-    x_high: `INT(${x}/2^16)`,
+    x_high: `INT((${x}+2^31)/2^16)-2^15`,
     x_low: `${x}-2^16*${x_high}`,
-    y_high: `INT(${y}/2^16)`,
+    y_high: `INT((${y}+2^31)/2^16)-2^15`,
     y_low: `${y}-2^16*${y_high}`,
     crossed: `${crossed}-2^16*INT((${crossed})/2^16)`,
     product: int32_formula(`${step_cells.crossed}*2^16+${x_low}*${y_low}`),
@@ -203,7 +214,8 @@ function case_sheet({ b, k, cycle = null, last_number = null }) {
     if (of_cycle)
       return aside(note);
     const cell = at(key);
-    return formula_cell(`IF(AND(${cell}=INT(${cell}),${cell}>=-2^31,${cell}<2^31),"${note}",` +
+    return formula_cell(`IF(AND(INT(ABS(${cell}))=ABS(${cell}),${cell}>=-2^31,${cell}<2^31),` +
+                        `"${note}",` +
                         '"non è un intero a 32 bit")', note, 'indented');
   };
   const verdict = (key, text_if_not) => formula_cell(
@@ -294,12 +306,18 @@ function case_sheet({ b, k, cycle = null, last_number = null }) {
     how: [paragraph('Le moltiplicazioni si fanno per parti di 16 bit, nelle colonne ' +
                     `${case_product_columns.x_high}–${case_product_columns.crossed}: un ` +
                     'foglio di calcolo tiene esatti gli interi solo fino a 2^53, e il prodotto ' +
-                    'di due interi a 32 bit arriva a 2^62. Ogni fattore si divide in una parte ' +
-                    'alta, INT(x/2^16), e una parte bassa, x − 2^16 × parte alta; il prodotto ' +
-                    'delle due parti alte è un multiplo di 2^32 e non conta, e dei due prodotti ' +
-                    'incrociati conta solo il resto della loro somma diviso 2^16. Un risultato ' +
-                    'torna a 32 bit togliendogli il multiplo di 2^32 che lo porta ' +
-                    'nell’intervallo: x − 2^32 × INT((x + 2^31)/2^32).', width)],
+                    'di due interi a 32 bit arriva a 2^62. Ogni fattore x si divide in una ' +
+                    'parte alta, INT(x/2^16), e una parte bassa, x − 2^16 × parte alta; il ' +
+                    'prodotto delle due parti alte è un multiplo di 2^32 e non conta, e dei due ' +
+                    'prodotti incrociati conta solo il resto della loro somma divisa per 2^16. ' +
+                    'Un risultato x torna a 32 bit togliendogli il multiplo di 2^32 che lo ' +
+                    'porta nell’intervallo: x − 2^32 × INT((x + 2^31)/2^32). Ma su un numero ' +
+                    'negativo INT non dà lo stesso risultato in tutti i fogli di calcolo: ' +
+                    'Excel, LibreOffice e Gnumeric arrotondano per difetto (INT(−2,5) dà −3), ' +
+                    'altri verso lo zero (−2). Perciò, prima di dividere, le formule aggiungono ' +
+                    'un multiplo del divisore (2^31 o 2^32) che rende positivo il numero: il ' +
+                    'resto non cambia, e il quoziente cresce di una quantità nota, che poi si ' +
+                    'toglie.', width)],
   };
   const rows = case_keys(of_cycle).map((key) => (key === null ? null : rows_by_key[key]));
   const last_column = column_name(case_widths.length - 1);

@@ -38,13 +38,15 @@ function cycles_of(pairs, from = 1) {
 const session = cycles_of([[1, 4], [1073741824, 3], [-2147483648, -1]]);
 
 // A formula of + - * / ^, comparisons, parentheses, numbers, texts in
-// quotes, references and INT, IF and AND, parsed once; any other function
-// fails. evaluate(formula, rows, value) computes it in doubles as a
-// spreadsheet does, its references `rows` further down, `value(column,
+// quotes, references and INT, ABS, IF and AND, parsed once; any other
+// function fails. evaluate(formula, rows, value) computes it in doubles as
+// a spreadsheet does, its references `rows` further down, `value(column,
 // row)` giving a cell's. Every sum, difference and product must be a whole
 // number below 2^35, else the test fails with the formula: exact in doubles
 // (below 2^53), and never a difference of two numbers so close, for their
-// size, that Excel would take it for zero.
+// size, that Excel would take it for zero. INT must never be taken of a
+// negative number: Excel, LibreOffice and Gnumeric round it down,
+// HyperFormula toward zero (INT(-2.5) is -3 in the first, -2 in the last).
 const parsed = new Map();
 function parse(formula) {
   if (parsed.has(formula))
@@ -71,7 +73,7 @@ function parse(formula) {
       return { text: token.slice(1, -1) };
     if (/^[A-Z]+[0-9]+$/.test(token))
       return { ref: position(token) };
-    assert.ok(['INT', 'IF', 'AND'].includes(token), `the function ${token} in ${formula}`);
+    assert.ok(['INT', 'ABS', 'IF', 'AND'].includes(token), `the function ${token} in ${formula}`);
     take('(');
     const args = [comparison()];
     while (tokens[at] === ',') {
@@ -110,8 +112,13 @@ function evaluate(formula, rows, value) {
       return value(node.ref[0], node.ref[1] + rows);
     if ('call' in node) {
       const args = node.args;
-      if (node.call === 'INT')
-        return Math.floor(compute(args[0]));
+      if (node.call === 'INT') {
+        const x = compute(args[0]);
+        assert.ok(x >= 0, `INT of ${x}, which engines round differently, in ${formula}`);
+        return Math.floor(x);
+      }
+      if (node.call === 'ABS')
+        return Math.abs(compute(args[0]));
       if (node.call === 'AND')
         return args.every((arg) => compute(arg) === true);
       return compute(args[0]) === true ? compute(args[1]) : compute(args[2]);

@@ -1,14 +1,17 @@
-// The workbook (src/web/workbook.mjs) read by three readers: LibreOffice
+// The workbook (src/web/workbook.mjs) read by four readers: LibreOffice
 // Calc (headless, its profile set to recalculate every formula of an .xlsx
 // at load) and Gnumeric (ssconvert --recalc), which compute it again, each
-// sheet converted to CSV; and openpyxl (validate.py), which does not, and
-// shows the values cached in the file. Every cell they show is compared
-// with what it must hold: the program's results, printed here through a
-// pipe for the same B and K, and each step worked out here. A second copy
-// of each file caches wrong values, -7 in every formula, which the two
-// engines must not show and openpyxl must. LibreOffice and Gnumeric also
-// read the cells to type into as whole numbers of 32 bits; LibreOffice
-// prints the comparison of "Cicli" alone, on pages headed by its headings.
+// sheet converted to CSV; HyperFormula, which reads no .xlsx and computes
+// the formulas given to it cell by cell (hyperformula.mjs), and whose INT
+// truncates toward zero where the others round down; and openpyxl
+// (validate.py), which computes nothing, and shows the values cached in
+// the file. Every cell they show is compared with what it must hold: the
+// program's results, printed here through a pipe for the same B and K, and
+// each step worked out here. A second copy of each file caches wrong
+// values, -7 in every formula, which LibreOffice and Gnumeric must not
+// show and openpyxl must. LibreOffice and Gnumeric also read the cells to
+// type into as whole numbers of 32 bits; LibreOffice prints the comparison
+// of "Cicli" alone, on pages headed by its headings.
 //
 // Usage: node tests/workbook/check.mjs PROGRAM WORK_DIR [WORKBOOK]
 //   WORKBOOK: check that file alone (a release's), against the program's
@@ -23,6 +26,7 @@ import { fileURLToPath } from 'node:url';
 import { case_layout, case_product_columns, cycle_columns, input_cells, make_workbook }
   from '../../src/web/workbook.mjs';
 import { with_cached_values } from '../web/support/zip_read.mjs';
+import { hyperformula_sheets, hyperformula_version } from './hyperformula.mjs';
 
 const [program, work, given] = process.argv.slice(2).map((path) => resolve(path));
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -114,29 +118,37 @@ function csv_rows(text) {
   return rows;
 }
 
-// The readers: each converts `file` to a CSV file per sheet in `out`, and
-// gives the path of a sheet's. The engines recalculate; openpyxl shows the
+// The readers: each reads `file`, writing what it needs in `out`, and
+// gives the rows of a sheet by its name, each an array of its values as
+// text. LibreOffice and Gnumeric recalculate, and write a CSV file per
+// sheet; HyperFormula computes the formulas alone; openpyxl shows the
 // values cached, and checks the file as it reads it (see validate.py).
 const profile = join(work, 'libreoffice-profile');
 const soffice = (args) => run('soffice', [`-env:UserInstallation=file://${profile}`,
                                           '--headless', '--norestore', ...args]);
 const base_name = (file) => file.replace(/^.*\//, '').replace(/\.xlsx$/, '');
+const csv_sheet = (path_of) => (sheet) => csv_rows(readFileSync(path_of(sheet), 'utf8'));
 const readers = {
   'LibreOffice Calc': (file, out) => {
     soffice(['--convert-to',
              'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1',
              '--outdir', out, file]);
-    return (sheet) => join(out, `${base_name(file)}-${sheet}.csv`);
+    return csv_sheet((sheet) => join(out, `${base_name(file)}-${sheet}.csv`));
   },
   Gnumeric: (file, out) => {
     run('ssconvert', ['--recalc', '-S', file, join(out, 'sheet-%s.csv')]);
-    return (sheet) => join(out, `sheet-${sheet}.csv`);
+    return csv_sheet((sheet) => join(out, `sheet-${sheet}.csv`));
+  },
+  HyperFormula: (file) => {
+    const sheets = hyperformula_sheets(readFileSync(file));
+    return (sheet) => sheets[sheet];
   },
   openpyxl: (file, out) => {
     run('/usr/bin/python3', ['-W', 'error', join(here, 'validate.py'), `--dump=${out}`, file]);
-    return (sheet) => join(out, `${sheet}.csv`);
+    return csv_sheet((sheet) => join(out, `${sheet}.csv`));
   },
 };
+// Those that read the values cached, and are given wrong ones too.
 const recalculating = ['LibreOffice Calc', 'Gnumeric'];
 
 // LibreOffice recalculates an .xlsx at load only when told so, in its
@@ -360,31 +372,34 @@ for (const file of files) {
 const versions = {
   'LibreOffice Calc': soffice(['--version']).trim(),
   Gnumeric: run('ssconvert', ['--version']).split('\n')[0].trim(),
+  HyperFormula: hyperformula_version,
   openpyxl: run('/usr/bin/python3', ['-c', 'import openpyxl; print(openpyxl.__version__)']).trim(),
 };
-for (const [reader, convert] of Object.entries(readers)) {
+for (const [reader, read] of Object.entries(readers)) {
   const failed_before = failed;
-  let read = 0;
+  let files_read = 0;
   for (const file of files) {
     for (const variant of recalculating.includes(reader) ? ['', '-cached-wrong'] : ['']) {
       const name = `${file.name}${variant}`;
       const out = join(work, `${reader.replace(/ .*/, '')}-${name}`);
       mkdirSync(out, { recursive: true });
-      const sheet = convert(join(work, `${name}.xlsx`), out);
+      const sheet_rows = read(join(work, `${name}.xlsx`), out);
       for (const [title, expected] of Object.entries(expected_sheets(file))) {
-        const rows = csv_rows(readFileSync(sheet(title), 'utf8'));
+        const rows = sheet_rows(title);
         compare(`${reader}, ${name}.xlsx, ${title}`, rows, expected);
         if (title === 'Cicli')
           expect(`${reader}, ${name}.xlsx, the rows of Cicli`, String(rows.length),
                  file.cycles.length + 2);
       }
-      ++read;
+      ++files_read;
     }
   }
-  console.log(`${reader} (${versions[reader]}): ${recalculating.includes(reader)
-    ? `recalculated ${read} files, wrong values cached in half of them`
-    : `read the values cached in ${read} file${read === 1 ? '' : 's'}`}, ` +
-              `${failed - failed_before} values differ`);
+  const files_said = `${files_read} file${files_read === 1 ? '' : 's'}`;
+  const how = recalculating.includes(reader)
+    ? `recalculated ${files_said}, wrong values cached in half of them`
+    : reader === 'HyperFormula' ? `computed the formulas of ${files_said}, cell by cell`
+      : `read the values cached in ${files_said}`;
+  console.log(`${reader} (${versions[reader]}): ${how}, ${failed - failed_before} values differ`);
 }
 
 // openpyxl finds -7 in every formula of the files that cache it.
