@@ -171,7 +171,7 @@ export const case_product_columns = Object.freeze(
   Object.fromEntries(product_steps.map((step, i) => [step, column_name(4 + i)])));
 const product_headings = ['1° fattore: parte alta', '1° fattore: parte bassa',
                           '2° fattore: parte alta', '2° fattore: parte bassa',
-                          'incrociati: resto di 2^16'];
+                          'incrociati modulo 2^16'];
 
 // The cells of a row that multiplies the cells `x` and `y`, in column B,
 // whose steps take columns E to I of the row: [B, E..I] as cells, from
@@ -226,16 +226,16 @@ function case_sheet({ b, k, cycle = null, last_number = null }) {
                                 aside_heading('Che cosa succede'),
                                 ...product_headings.map((h) => number_heading(h, 3))];
   const intro = of_cycle
-    ? `Nel ciclo ${cycle.number} il programma ha letto B = ${shown(b)} e K = ${shown(k)} e ` +
+    ? `Nel ciclo ${cycle.number} il programma ha letto B = ${shown(b)} e K = ${shown(k)}, e ` +
       `ha stampato «Istruzione 1: ${printed_1}» e «Istruzione 2: ${printed_2}». ` +
-      'Qui sotto il foglio rifà i suoi passi e calcola la propria formula, 2·B·K.'
+      'Qui sotto il foglio ne rifà i passi e calcola la propria formula, 2·B·K.'
     : `Il foglio parte da B = ${shown(b)} e K = ${shown(k)}` +
-      (b === 1 && k === 4 ? ', i valori che suggeriscono le domande del programma' : '') +
-      '. Per provarne altri, scrivete nelle celle gialle due numeri interi da ' +
+      (b === 1 && k === 4 ? ', i valori suggeriti dalle domande del programma' : '') +
+      '. Per provarne altri, scrivi nelle celle gialle due numeri interi da ' +
       `${low_bound} a ${high_bound}.` +
       (last_number === null ? ''
-        : ` L’ultimo ciclo dell’esecuzione è nel foglio «Ciclo ${last_number}», ` +
-          'tutti i cicli nel foglio «Cicli».');
+        : ` L’ultimo ciclo dell’esecuzione è nel foglio «Ciclo ${last_number}»; ` +
+          'tutti i cicli sono nel foglio «Cicli».');
   const input = (n) => (of_cycle ? { number: n } : { number: n, style: 'input' });
 
   const rows_by_key = {
@@ -261,7 +261,7 @@ function case_sheet({ b, k, cycle = null, last_number = null }) {
     r: [text('c(&B)'), formula_cell(int32_formula(`2*${at('set_1')}`), computed.r), null,
         aside('legge B, vi scrive il doppio e lo restituisce')],
     first: with_product('Istruzione 1 = c(&B) × K',
-                        'il valore di c per K (a destra, la moltiplicazione)',
+                        'il valore di c per K; a destra, i passi del prodotto',
                         product_row(row_of.first, at('r'), at('k'), computed.first)),
     set_2: [text('B = number1'), formula_cell(at('b'), b), null,
             aside('B riprende il valore letto')],
@@ -273,14 +273,14 @@ function case_sheet({ b, k, cycle = null, last_number = null }) {
                 aside('il programma lo calcola tra le due chiamate')],
     r2: [text('c(&B), seconda chiamata'),
          formula_cell(int32_formula(`2*${at('r1')}`), computed.r2), null,
-         aside('legge il B che la prima chiamata ha raddoppiato: 4·B')],
+         aside('raddoppia il B già raddoppiato dalla prima: 4·B')],
     times: with_product(`(K ${minus} 1) × c(&B)`,
                         `K ${minus} 1 volte il valore della seconda chiamata`,
                         product_row(row_of.times, at('k_minus_1'), at('r2'), computed.times)),
     second: [text(`Istruzione 2 = c(&B) + (K ${minus} 1) × c(&B)`),
              formula_cell(int32_formula(`${at('r1')}+${at('times')}`), computed.second), null,
              aside(`la prima chiamata più (K ${minus} 1) volte la seconda`)],
-    same: [text('Come ha stampato il programma?'),
+    same: [text('Uguali ai risultati stampati?'),
            formula_cell(`IF(AND(${at('first')}=${at('result_1')},` +
                         `${at('second')}=${at('result_2')}),"sì","no")`,
                         computed.first.product === printed_1 && computed.second === printed_2
@@ -296,13 +296,14 @@ function case_sheet({ b, k, cycle = null, last_number = null }) {
     why: [paragraph('Perché l’istruzione 2 è diversa: in un foglio di calcolo una cella non ' +
                     'ha un indirizzo da passare a c, e una formula non cambia altre celle. Nel ' +
                     'programma la seconda chiamata di c legge il B già raddoppiato dalla prima ' +
-                    'e dà 4·B, non 2·B: l’istruzione 2 vale B·(4K − 2), la formula 2·B·K.',
+                    'e dà 4·B, non 2·B: l’istruzione 2 vale B·(4K − 2), la formula del foglio ' +
+                    '2·B·K.',
                     width)],
     when: [paragraph('Coincidono quando K vale 1 o B vale 0. Come nel programma, ogni valore ' +
                      `è un intero a 32 bit, da ${low_bound} a ${high_bound}, e un risultato ` +
-                     `che ne esce si riduce modulo 2^32 (2147483647 + 1 dà ${low_bound}): così ` +
-                     'coincidono anche quando 2·B·(K − 1) è un multiplo di 2^32, per esempio ' +
-                     'con B = 1073741824 e K = 3.', width)],
+                     `che ne esce viene ridotto modulo 2^32 (2147483647 + 1 dà ${low_bound}): ` +
+                     'così coincidono anche quando 2·B·(K − 1) è un multiplo di 2^32, per ' +
+                     'esempio con B = 1073741824 e K = 3.', width)],
     how: [paragraph('Le moltiplicazioni si fanno per parti di 16 bit, nelle colonne ' +
                     `${case_product_columns.x_high}–${case_product_columns.crossed}: un ` +
                     'foglio di calcolo tiene esatti gli interi solo fino a 2^53, e il prodotto ' +
@@ -329,7 +330,7 @@ function case_sheet({ b, k, cycle = null, last_number = null }) {
     prompt: { title: 'B e K',
               text: `Un numero intero ${bounds}, come quelli che il programma legge.` },
     error: { title: 'Numero non valido',
-             text: `Scrivete un numero intero ${bounds}: il programma legge solo interi a ` +
+             text: `Scrivi un numero intero ${bounds}: il programma legge solo interi a ` +
                    '32 bit.' },
   }];
   return {
@@ -366,8 +367,9 @@ const cycle_column_list = [
   ['times', '(K − 1) × c(&B)', 13, (at) => product_formula_of('times', at)],
   ['second', 'Istruzione 2 = c(&B) + (K − 1) × c(&B)', 13,
    (at) => int32_formula(`${at('r1')}+${at('times')}`)],
-  ['same', 'Come il programma?', 13, (at) => `IF(AND(${at('first')}=${at('printed_1')},` +
-                                              `${at('second')}=${at('printed_2')}),"sì","no")`],
+  ['same', 'Uguali ai risultati stampati?', 13,
+   (at) => `IF(AND(${at('first')}=${at('printed_1')},${at('second')}=${at('printed_2')}),` +
+           '"sì","no")'],
 ];
 
 // The formulas of product `name`'s steps, x × y, in cells `at(key)`.
@@ -384,7 +386,7 @@ function product_formula_of(name, at) {
 // `y_name` in the headings, read from the columns `x` and `y`.
 function product_columns(name, x_name, y_name, x, y) {
   const headings = [`${x_name}: parte alta`, `${x_name}: parte bassa`, `${y_name}: parte alta`,
-                    `${y_name}: parte bassa`, 'incrociati: resto di 2^16'];
+                    `${y_name}: parte bassa`, 'incrociati modulo 2^16'];
   return product_steps.map((step, i) => [`${name}_${step}`, headings[i], 9,
                                          (at) => product_formulas_at(name, x, y, at)[step]]);
 }
@@ -422,8 +424,8 @@ function cycles_sheet(cycles) {
   const redone = [cycle_columns.r, cycle_columns.same];
   const first_row = [null, null, null, aside_heading('Che cosa ha stampato il programma, che ' +
                                                      'cosa dà il foglio'), null, null, null, null,
-                     aside_heading('Il foglio rifà i passi del programma, nel suo ordine e a 32 ' +
-                                   'bit come il programma'),
+                     aside_heading('Il foglio rifà i passi del programma, nello stesso ordine e ' +
+                                   'a 32 bit'),
                      ...cycle_column_list.slice(9).map(() => null)];
   const headings = cycle_column_list.map(([key, h]) => ({
     text: h, style: key === 'verdict' || key === 'same' ? 'text_heading' : 'number_heading',

@@ -230,6 +230,13 @@ describe('the workbook', () => {
     assert.match(sst, /<t>Istruzione 1 = c\(&amp;B\) × K<\/t>/, 'text escaped for XML');
   });
 
+  it('speaks to the student as the page does, as "tu": no "voi" in a text, a formula or a ' +
+     'message', async () => {
+    const book = read_workbook(await make_workbook({ cycles: session, date }));
+    for (const t of [...book.strings, ...book.sheets.map((sheet) => sheet.xml)])
+      assert.doesNotMatch(t, /\b(scrivete|provate|inserite|guardate|cambiate|usate|leggete)\b/i);
+  });
+
   it('compares, for 1 and 4, 8 and 8 for the spreadsheet with 8 and 14 for the program, on ' +
      'each sheet, and names the last cycle\'s sheet after its number', async () => {
     const cycles = cycles_of([[5, 2], [3, 5], [1, 4]], 41);
@@ -258,7 +265,8 @@ describe('the workbook', () => {
                            [printed_1, twice_b_k_1, printed_2, twice_b_k_2, verdict]
       .map((column) => `${column}5`)), [8, 8, 14, 8, no]);
     const intro = book.sheet('Confronto').cells.A2.value;
-    assert.match(intro, /^Il foglio parte da B = 1 e K = 4, i valori che suggeriscono le domande/);
+    assert.match(intro, /^Il foglio parte da B = 1 e K = 4, i valori suggeriti dalle domande/);
+    assert.match(intro, /Per provarne altri, scrivi nelle celle gialle/);
     assert.match(intro, /L’ultimo ciclo dell’esecuzione è nel foglio «Ciclo 43»/);
     assert.match(book.sheet('Ciclo 43').cells.A2.value, /«Istruzione 1: 8» e «Istruzione 2: 14»/);
   });
@@ -283,7 +291,7 @@ describe('the workbook', () => {
                              'showErrorMessage="1"', 'showInputMessage="1"',
                              `sqref="${input_cells.b}:${input_cells.k}"`])
       assert.ok(tag.includes(attribute), `no ${attribute} in ${tag}`);
-    assert.match(tag, / error="Scrivete un numero intero da −2147483648 a 2147483647/);
+    assert.match(tag, / error="Scrivi un numero intero da −2147483648 a 2147483647/);
     assert.match(tag, / prompt="Un numero intero da −2147483648 a 2147483647/);
     assert.equal(body, '<formula1>-2147483648</formula1><formula2>2147483647</formula2>');
     for (const name of ['Ciclo 3', 'Cicli'])

@@ -330,6 +330,26 @@ function check_printing(pdf, cycles) {
     .test(cicli.at(-1))), true);
 }
 
+// Where the grid of page `page` of `pdf` is, at 100 dots an inch, in
+// pixels: its first and last rows dark across a third of the page, and its
+// first and last columns dark down nearly all of the grid between them.
+// The page goes, in grey, to `file`.pgm.
+function grid_box(pdf, page, file) {
+  run('pdftoppm', ['-gray', '-singlefile', '-r', '100', '-f', page, '-l', page, pdf, file]
+    .map(String));
+  const bytes = readFileSync(`${file}.pgm`);
+  const header = bytes.subarray(0, 64).toString('latin1').match(/^P5\s+(\d+)\s+(\d+)\s+\d+\s/);
+  const [width, height] = [Number(header[1]), Number(header[2])];
+  const dark = (x, y) => bytes[header[0].length + y * width + x] < 128;
+  const count = (n, is_dark) => Array.from({ length: n }, (_, i) => i).filter(is_dark).length;
+  const rows = Array.from({ length: height }, (_, y) => y)
+    .filter((y) => count(width, (x) => dark(x, y)) > width / 3);
+  const [top, bottom] = [rows[0], rows.at(-1)];
+  const columns = Array.from({ length: width }, (_, x) => x)
+    .filter((x) => count(bottom - top + 1, (i) => dark(x, top + i)) > 0.9 * (bottom - top));
+  return { left: columns[0], top, right: columns.at(-1), bottom };
+}
+
 mkdirSync(work, { recursive: true });
 make_profile();
 
@@ -429,11 +449,13 @@ if (given === undefined) {
   }));
   soffice(['--convert-to', 'pdf', '--outdir', pictures, join(pictures, 'raddoppio.xlsx')]);
   // The pages: "Confronto", "Ciclo 6", then "Cicli"; at 100 dots an inch,
-  // each picture from the corner of the grid to its end.
-  for (const [page, name, width, height] of [[1, 'confronto', 1092, 696],
-                                             [3, 'cicli', 1088, 234]]) {
-    run('pdftoppm', ['-png', '-singlefile', '-r', '100', '-f', page, '-l', page, '-x', '38',
-                     '-y', '58', '-W', width, '-H', height, join(pictures, 'raddoppio.pdf'),
+  // each picture from the corner of the grid to its end, found on the page
+  // (a sheet fitted to its page is printed smaller as its rows grow).
+  const pdf = join(pictures, 'raddoppio.pdf');
+  for (const [page, name] of [[1, 'confronto'], [3, 'cicli']]) {
+    const { left, top, right, bottom } = grid_box(pdf, page, join(pictures, `page-${page}`));
+    run('pdftoppm', ['-png', '-singlefile', '-r', '100', '-f', page, '-l', page, '-x', left - 2,
+                     '-y', top - 2, '-W', right - left + 5, '-H', bottom - top + 5, pdf,
                      join(pictures, `workbook-${name}`)].map(String));
   }
   console.log(`pictures of the sheets: ${pictures}/workbook-confronto.png, workbook-cicli.png`);
