@@ -285,7 +285,7 @@ export class cycle_view {
     const kept_back = index > this.step && this.#asks(this.step);
     const [text, said] = this.#asks(index)
       ? [call_question_text(cycle, index), call_question_text(cycle, index, true)]
-      : kept_back ? [kept_back_text(cycle, index), kept_back_text(cycle, index)]
+      : kept_back ? [kept_back_text(cycle, index), kept_back_text(cycle, index, true)]
         : [step_text(cycle, index), step_speech(cycle, index)];
     said_apart(this.#elements.list.children[index], text, said);
     this.#elements.marks.children[index].title =

@@ -1,35 +1,38 @@
 // Following the output, as a terminal does while it shows its end: the
-// window is kept at the end of the page as text comes, until the reader
-// scrolls back; it follows again once they scroll to the end, or when they
-// type (which asks for the end at the next frame). A reader who has
-// scrolled back keeps the lines in view while the oldest lines are dropped
-// above them.
+// window is kept at the end of the dialogue as text comes, until the reader
+// scrolls away; it follows again once they scroll back to the dialogue's
+// end, or when they type (which asks for the end at the next frame). A
+// reader who has scrolled back keeps the lines in view while the oldest
+// lines are dropped above them. The end is the dialogue's, not the page's:
+// what comes after it (the record of the predictions, the class summary)
+// may grow without pushing the dialogue out of the window.
 
 // The blocks of the transcript's lines, and the lines that close earlier
 // runs: where a reader's place is measured.
 const places = '.lines, #earlier-runs p, #last-line';
 
-// Whether the window shows the end of the page, give or take a line.
-function at_end() {
-  const root = document.scrollingElement;
-  return root.scrollTop + root.clientHeight >= root.scrollHeight - 40;
-}
+// How far the window may be from the dialogue's end and still show it: a
+// line, give or take.
+const slack = 40;
 
 export class output_follower {
   #anchor;
   #asked;
+  #end;
   #following;
   #scrolled_to;
 
-  // `content`: the element whose size changes as output comes.
-  constructor(content) {
+  // `content`: the element whose size changes as output comes; `end`, the
+  // element whose bottom is the dialogue's end.
+  constructor(content, end) {
+    this.#end = end;
     this.#following = true;
     this.#asked = false; // the end asked for at the next frame
     this.#scrolled_to = 0; // where the page last scrolled itself, to the end
     addEventListener('scroll', () => {
       if (this.held !== null)
         return;
-      if (at_end())
+      if (this.#at_end())
         this.#following = true;
       else if (this.#scrolled_back())
         this.#following = false;
@@ -108,14 +111,31 @@ export class output_follower {
     this.#anchor = null;
   }
 
+  // Where the window shows the dialogue's end at its bottom: the page
+  // scrolled to that, or as far as it goes.
+  #end_scroll() {
+    const root = document.scrollingElement;
+    return Math.max(0, Math.round(root.scrollTop + this.#end.getBoundingClientRect().bottom -
+                                  root.clientHeight));
+  }
+
+  // Whether the window shows the dialogue's end at its bottom, give or
+  // take a line, or as near it as the page goes.
+  #at_end() {
+    const root = document.scrollingElement;
+    const top = Math.min(this.#end_scroll(), root.scrollHeight - root.clientHeight);
+    return Math.abs(root.scrollTop - top) <= slack;
+  }
+
   #scroll_to_end() {
     const root = document.scrollingElement;
-    root.scrollTop = root.scrollHeight;
+    root.scrollTop = this.#end_scroll();
     this.#scrolled_to = root.scrollTop;
   }
 
-  // Whether the reader has scrolled back from where the page put the end.
+  // Whether the reader has scrolled away from where the page put the end:
+  // back, or on past it.
   #scrolled_back() {
-    return document.scrollingElement.scrollTop < this.#scrolled_to - 1;
+    return Math.abs(document.scrollingElement.scrollTop - this.#scrolled_to) > 1;
   }
 }

@@ -46,7 +46,7 @@ const transcript = new transcript_view({
   transcript: element('transcript'), last_line: element('last-line'), field,
   earlier_runs: element('earlier-runs'), trimmed_note: element('trimmed'),
 }, limits);
-const follower = new output_follower(element('transcript'));
+const follower = new output_follower(element('transcript'), element('terminal'));
 const speech = new announcer({
   live_region: element('announcer'), field, steps_region: element('step-told'),
   handout_region: element('handout-note'), status_region: status,

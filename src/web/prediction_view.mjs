@@ -148,8 +148,10 @@ export class prediction_view {
   }
 
   // The answers typed, checked: if both are whole numbers, the results are
-  // shown with what the page says of them; else each that is not says why,
-  // the first of them takes the focus, and a screen reader is told.
+  // shown with what the page says of them; else each that is not says why
+  // beside it, and the first of them takes the focus. A screen reader hears
+  // each reason once: that of the field the focus moves to as its
+  // description, the others told.
   #check() {
     const { first, second } = this.#elements;
     const fields = [first, second];
@@ -157,8 +159,11 @@ export class prediction_view {
     read.forEach(({ error }, i) => this.#refuse(fields[i], error ?? null));
     const wrong = read.findIndex(({ error }) => error !== undefined);
     if (wrong >= 0) {
-      this.#tell(read.flatMap(({ error }, i) => (error === undefined ? []
-        : [`Istruzione ${i + 1}: ${error}`])).join(' '));
+      const moves = document.activeElement !== fields[wrong];
+      const told = read.flatMap(({ error }, i) => (error === undefined || (moves && i === wrong)
+        ? [] : [`Istruzione ${i + 1}: ${error}`]));
+      if (told.length > 0)
+        this.#tell(told.join(' '));
       fields[wrong].focus();
       return;
     }

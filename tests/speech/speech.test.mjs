@@ -2,8 +2,9 @@
 // Chromium and in Firefox ESR, on a desktop of its own (support/desktop.mjs),
 // while xdotool types as a user would. One run of the dialogue per engine,
 // by keys only: the predictions turned on from the field, by Shift-Tab,
-// Space and Tab; 1, 4, the two results predicted, 8 and 8, a refused reply,
-// 0; then "Passo per passo", opened and stepped forward. What Orca said at each step, and what reached the
+// Space and Tab; 1, 4, the two results predicted, first x (refused) and 8,
+// then 8 and 8, a refused reply, 0; then "Passo per passo", opened and
+// stepped forward. What Orca said at each step, and what reached the
 // synthesizer, is kept in build/speech/ENGINE/, a file per step; each check
 // below is one promise the page makes, heard.
 //
@@ -33,8 +34,13 @@ const questions = {
   C: 'Continuo (0 to exit and 1 to continue)?',
 };
 const results = ['Istruzione 1: 8', 'Istruzione 2: 14'];
-const predict = ['Istruzione 1: quanto stamperà?', 'Istruzione 2: quanto stamperà?'];
+// The questions, each named after its instruction in words.
+const predict = ['Istruzione 1, c con l’indirizzo di B, per K: quanto stamperà?',
+                 'Istruzione 2, c con l’indirizzo di B, più K meno 1 per c con l’indirizzo di B: ' +
+                 'quanto stamperà?'];
+const prediction_refused = 'Scrivi un numero intero, come 8 o';
 const verdict = 'Istruzione 2: il programma ha stampato 14, non 8.';
+const score = 'Previsioni giuste: 1 su 2';
 const refusal = 'Risposta rifiutata: abc non è un numero intero; la domanda si ripete.';
 const end = 'Programma terminato, stato di uscita: 0';
 // How Orca says that a checkbox is checked: "spuntata", or "selezionata".
@@ -173,14 +179,21 @@ for (const engine of engines) {
           await desktop.type('4');
           await desktop.key('Return');
         }, (said) => said.some((u) => u.includes(predict[0])));
+        await step('predict-1-x', async () => {
+          await desktop.type('x');
+          await desktop.key('Return');
+        }, (said) => said.some((u) => u.includes(predict[1])));
+        await step('predict-2-refused', async () => {
+          await desktop.type('8');
+          await desktop.key('Return');
+        }, (said) => said.some((u) => u.includes(prediction_refused)));
         await step('predict-1', async () => {
+          await desktop.key('ctrl+a');
           await desktop.type('8');
           await desktop.key('Return');
         }, (said) => said.some((u) => u.includes(predict[1])));
-        await step('predict-2', async () => {
-          await desktop.type('8');
-          await desktop.key('Return');
-        }, (said) => said.some((u) => u.includes(questions.C)) &&
+        await step('predict-2', () => desktop.key('Return'),
+                   (said) => said.some((u) => u.includes(questions.C)) &&
                      said.some((u) => u.includes(verdict)) &&
                      said.some((u) => u.includes(results[1])));
         await step('reply-abc', async () => {
@@ -234,7 +247,20 @@ for (const engine of engines) {
           assert.equal(count(said, phrase), 0, `${phrase} told before it was predicted`);
       });
 
-      it('after 8 Enter: the second question', () => {
+      it('after x Enter: the second question', () => {
+        const { said } = heard['predict-1-x'];
+        assert.equal(count(said, predict[1]), 1, show(said));
+      });
+
+      it('after 8 Enter: why x is refused, once, as the focus goes back to its field', () => {
+        const { said } = heard['predict-2-refused'];
+        assert.equal(count(said, prediction_refused), 1, show(said));
+        assert.ok(said.some((u) => u.includes(predict[0])), show(said));
+        for (const phrase of results)
+          assert.equal(count(said, phrase), 0, `${phrase} told before it was predicted`);
+      });
+
+      it('after 8 in place of x, Enter: the second question again', () => {
         const { said } = heard['predict-1'];
         assert.equal(count(said, predict[1]), 1, show(said));
       });
@@ -242,12 +268,12 @@ for (const engine of engines) {
       it('after 8 Enter again: the answer once, the results and the continue question once, ' +
          'the results in order', () => {
         const { said } = heard['predict-2'];
-        for (const phrase of [verdict, ...results, questions.C])
+        for (const phrase of [verdict, score, ...results, questions.C])
           assert.equal(count(said, phrase), 1, `${phrase}: ${show(said)}`);
         assert.ok(in_order(said, results), `not in order: ${show(said)}`);
         // Once in the whole run: not told again with what comes later.
         const later = ['reply-abc', 'reply-0'].flatMap((name) => heard[name].said);
-        for (const phrase of [verdict, ...results])
+        for (const phrase of [verdict, score, ...results])
           assert.equal(count(later, phrase), 0, `${phrase} told again later: ${show(later)}`);
       });
 

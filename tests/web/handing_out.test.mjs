@@ -1,8 +1,9 @@
-// What a teacher hands out, in each of the three engines: a link that plays
-// replies (from a web host and from a file, with markup in it, malformed,
-// too long), the link of a run copied, the transcript copied and saved as
-// it is shown, earlier runs included, the workbook of the run's cycles
-// saved, and printing only the last run.
+// What a teacher hands out and a student hands in, in each of the three
+// engines: a link that plays replies (from a web host and from a file, with
+// markup in it, malformed, too long), the link of a run copied, the work
+// copied and saved (who, when, the predictions, the transcript as it is
+// shown, earlier runs included), named after the student, the workbook of
+// the run's cycles saved, and printing only the last run.
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { inflateSync } from 'node:zlib';
@@ -70,14 +71,42 @@ function pdf_pages(pdf) {
   return (text.match(/\/Type\s*\/Page(?![A-Za-z])/g) ?? []).length;
 }
 
-// Today's file name, as the page names it, in this machine's calendar; or
-// that of `days` days later.
-function todays_file(extension = 'txt', days = 0) {
+// Today's date in this machine's calendar, or that of `days` days later.
+function today(days = 0) {
   const now = new Date(Date.now() + days * 86_400_000);
   const two = (n) => String(n).padStart(2, '0');
-  return `raddoppio-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}.` +
-         extension;
+  return `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
 }
+
+// Today's file name, as the page names it; or that of `days` days later,
+// saved by `who` (as the file's name writes it).
+function todays_file(extension = 'txt', days = 0, who = '') {
+  return `raddoppio-${today(days)}${who === '' ? '' : `-${who}`}.${extension}`;
+}
+
+// The parts of a student's work as copied or saved: its heading lines, the
+// record's lines, and the transcript.
+function work_parts(text) {
+  const [head, rest = ''] = text.split('\n\nPrevisioni\n');
+  const [record, body = ''] = rest.split('\n\nTrascrizione\n');
+  assert.ok(body.endsWith('Fine del file.\n'), `no end: ${JSON.stringify(text.slice(-80))}`);
+  return { head: head.split('\n'), record: record.split('\n'),
+           transcript: body.slice(0, -'Fine del file.\n'.length) };
+}
+
+// The heading of a work copied or saved, its time of saving apart: `name`,
+// the page's `version`, `cycles` and the count.
+function heading(name, version, cycles, count) {
+  return ['raddoppio: il lavoro salvato dalla pagina', 'Formato: 1', `Nome:${name}`,
+          `Pagina: raddoppio ${version}`, `Cicli: ${cycles}`, `Previsioni giuste: ${count}`];
+}
+
+// The time zone the browsers run in (see TZ below), as the saved work's
+// time gives it.
+const offset = process.env.TZ === 'Etc/GMT-14' ? '+14:00' : '-12:00';
+
+// The page's version, as its foot gives it.
+const version_of = (page) => page.evaluate(() => document.querySelector('footer').dataset.version);
 
 // Waits for `file` to be downloaded whole, as `accept(bytes)` tells; returns
 // its bytes and removes it.
@@ -220,6 +249,14 @@ for (const engine of engine_names) {
       await on_page(session.browser, link, async (page) => {
         await waits(page, shown, 'C');
       });
+      // From a file, the link opens the page on this computer alone, and says so.
+      await on_page(session.browser, `${pathToFileURL(page_file).href}#input=3`, async (page) => {
+        await play(page, [{ at: 'B', played: true, sent: '3\n' }], { to_the_end: false });
+        await page.click('#copy-link');
+        await note_says(page, 'Link copiato: apre la pagina e ripete le risposte di questa ' +
+                              'esecuzione. Attenzione: la pagina è aperta da un file, e il link la ' +
+                              'apre solo su questo computer.');
+      });
     });
 
     it('copies and saves the transcript as shown, earlier runs kept', async () => {
@@ -237,31 +274,38 @@ for (const engine of engine_names) {
         assert_same_text(shown.earlier, `${first.transcript}${ending}`, 'the earlier run');
         assert_same_text(shown.now, second.transcript, 'the run shown');
         const expected = `${first.transcript}${ending}\n\n${second.transcript}${ending}\n`;
+        const version = await version_of(page);
 
         await page.click('#copy');
         await note_says(page, 'Trascrizione copiata.');
-        assert_same_text(await clipboard_text(page), expected, 'the text copied');
+        const copied = work_parts(await clipboard_text(page));
+        assert_same_text(copied.transcript, expected, 'the transcript copied');
+        assert.deepEqual([copied.head.filter((_, i) => i !== 3), copied.record],
+                         [heading('', version, 2, '0 su 0'), ['Nessuna.']]);
+        assert.match(copied.head[3], new RegExp(`^Salvato: ${today()}T\\d\\d:\\d\\d:\\d\\d` +
+                                                `\\${offset}$`));
 
         await page.click('#save');
         const file = join(downloads, todays_file());
-        const deadline = Date.now() + 10_000;
-        while (!existsSync(file) || readFileSync(file, 'utf8') !== expected) {
-          if (Date.now() > deadline)
-            assert.fail(`no ${file} with the transcript; the folder holds ` +
-                        `${readdirSync(downloads).join(', ')}`);
-          await new Promise((resolve) => setTimeout(resolve, 50));
-        }
-        assert.deepEqual(readFileSync(file), Buffer.from(expected, 'utf8'), 'UTF-8, LF');
+        const saved = await downloaded(file, (bytes) => bytes.toString('utf8')
+          .endsWith('Fine del file.\n'));
+        const text = saved.toString('utf8');
+        assert.deepEqual(saved, Buffer.from(text, 'utf8'), 'UTF-8');
+        assert.ok(!text.includes('\r'), 'LF alone');
+        assert_same_text(work_parts(text).transcript, expected, 'the transcript saved');
         await note_says(page, `Trascrizione salvata come ${todays_file()}.`);
-        rmSync(file);
       });
     });
 
-    it('names what it saves after the day it is saved, and saves the predictions after the ' +
-       'transcript', async () => {
+    it('names what it saves after the day it is saved and the student, and saves who, when, ' +
+       'and the predictions before the transcript', async () => {
       await on_page(session.browser, `${page_url()}#prevedi=1`, async (page) => {
         const played = plan([{ at: 'B', type: '1\n' }, { at: 'K', type: '4\n' }]);
         await until(page, waits_at, { text: prompts.B, name: names.B }, 'the first prompt');
+        // The name typed: the focus goes back to the reply field by a click.
+        await page.click('#student-name');
+        await page.type('  Nicolò  D\'Angelo ');
+        await page.click('#transcript');
         await page.type('1\n');
         await until(page, waits_at, { text: played.steps[1].before, name: names.K }, 'K');
         await page.type('4\n');
@@ -272,12 +316,22 @@ for (const engine of engine_names) {
                     played.transcript, 'the results');
         await page.type('0\n');
         await until(page, ended, null, 'the end of the program');
-        const expected = `${await page.evaluate(transcript)}${ending}\n\nPrevisioni\n` +
-                         'Ciclo 1 (B = 1, K = 4): Istruzione 1: prevista 8, stampata 8, ' +
-                         'giusta; Istruzione 2: prevista 8, stampata 14.\n';
+        const expected = {
+          head: heading(' Nicolò D\'Angelo', await version_of(page), 1, '1 su 2'),
+          record: ['Ciclo 1 (B = 1, K = 4): Istruzione 1: prevista 8, stampata 8, giusta; ' +
+                   'Istruzione 2: prevista 8, stampata 14, sbagliata.'],
+          transcript: `${await page.evaluate(transcript)}${ending}\n`,
+        };
+        const without_time = ({ head, record, transcript: text }) =>
+          ({ head: head.filter((_, i) => i !== 3), record, transcript: text });
         await page.click('#copy');
         await note_says(page, 'Trascrizione copiata.');
-        assert_same_text(await clipboard_text(page), expected, 'the text copied');
+        assert.deepEqual(without_time(work_parts(await clipboard_text(page))), expected);
+        // A new run keeps the name.
+        await page.click('#restart');
+        await until(page, waits_at, { text: prompts.B, name: names.B }, 'the new run');
+        assert.equal(await page.evaluate(() => document.getElementById('student-name').value),
+                     '  Nicolò  D\'Angelo ');
         // The page's clock a day on, as when a page left open since yesterday saves.
         await page.evaluate(() => {
           const day = 86_400_000;
@@ -293,11 +347,24 @@ for (const engine of engine_names) {
           };
         });
         await page.click('#save');
-        const file = join(downloads, todays_file('txt', 1));
-        const saved = await downloaded(file,
-                                       (bytes) => bytes.length >= Buffer.byteLength(expected));
-        assert_same_text(saved.toString('utf8'), expected, 'the text saved');
-        await note_says(page, `Trascrizione salvata come ${todays_file('txt', 1)}.`);
+        const name = todays_file('txt', 1, 'Nicolo-D-Angelo');
+        const saved = work_parts((await downloaded(join(downloads, name), (bytes) =>
+          bytes.toString('utf8').endsWith('Fine del file.\n'))).toString('utf8'));
+        assert.deepEqual(without_time(saved), { ...expected, transcript: `${expected.transcript}` +
+                         `\n${prompts.B}\n` }, 'the earlier run and the new one');
+        assert.match(saved.head[3], new RegExp(`^Salvato: ${today(1)}T\\d\\d:\\d\\d:\\d\\d` +
+                                               `\\${offset}$`));
+        await note_says(page, `Trascrizione salvata come ${name}.`);
+        if (engine === 'chromium') { // the one engine here whose print media can be asked for
+          await page.page.emulateMediaType('print');
+          assert.deepEqual(await page.evaluate(() => {
+            const name = document.getElementById('print-name');
+            return [getComputedStyle(name).display, name.textContent,
+                    name.getBoundingClientRect().top < document.getElementById('terminal')
+                      .getBoundingClientRect().top];
+          }), ['block', 'Nome: Nicolò D\'Angelo', true]);
+          await page.page.emulateMediaType(null);
+        }
       });
     });
 
@@ -350,8 +417,23 @@ for (const engine of engine_names) {
             }
             await page.click('#copy');
             await note_says(page, 'Trascrizione copiata.');
-            assert_same_text(await clipboard_text(page), `${prompts.B}${reply}\n${prompts.K}\n`,
+            assert_same_text(work_parts(await clipboard_text(page)).transcript,
+                             `${prompts.B}${reply}\n${prompts.K}\n`,
                              `the text copied from ${address}${refused ? ', refused' : ''}`);
+            // A copy of a selection afterwards copies the selection: the
+            // page's way round a refusal does not stay on.
+            await page.evaluate(() => {
+              window.seen = null;
+              addEventListener('copy', (event) => {
+                window.seen = [event.defaultPrevented, event.clipboardData.getData('text/plain')];
+              });
+              document.activeElement.blur();
+              getSelection().selectAllChildren(document.querySelector('.lead'));
+            });
+            await page.ctrl('c');
+            await until(page, () => window.seen !== null, null, 'the copy of the selection');
+            assert.deepEqual(await page.evaluate(() => window.seen), [false, ''],
+                             'the copy of a selection taken over');
           });
         }
       }

@@ -149,6 +149,10 @@ for (const engine of engine_names) {
         assert.equal(await page.evaluate(status_text), 'Programma terminato, stato di uscita: 0');
         assert.equal(await page.evaluate(
           () => document.getElementById('earlier-runs').childElementCount), 0, 'a new run began');
+        // Of the controls of the run, only the one that starts a new run is left.
+        assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.controls > *')]
+          .filter((control) => control.getClientRects().length > 0)
+          .map((control) => control.id)), ['restart']);
       });
     });
 
@@ -178,9 +182,9 @@ for (const engine of engine_names) {
         true, 'the status is rendered before the end');
         assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll(
           '[aria-live], [role=status], [role=log], [role=alert]')].map((region) => region.id)),
-        ['step-told', 'handout-note', 'predict-score', 'status', 'announcer', 'prediction-told'],
-        'the step moved to, what copy and save did, the count of right predictions, the status, ' +
-        'one live region for the output and one for the answers to predictions');
+        ['step-told', 'handout-note', 'status', 'announcer', 'prediction-told'],
+        'the step moved to, what copy and save did, the status, one live region for the output ' +
+        '(with the answers to predictions and their count) and one for a prediction refused');
         assert.equal(await page.evaluate(
           () => document.getElementById('transcript').closest('[aria-live], [role=log]')),
         null, 'the transcript is not a live region');
@@ -346,10 +350,15 @@ for (const engine of engine_names) {
                      !document.getElementById('transcript').textContent.includes('riga 001500'))
                 await frame();
               // The reader scrolls back to a block of lines some 300 lines
-              // from the end, 100 px below the window's top.
+              // from the end, 100 px below the window's top. The blocks
+              // that come into view are laid out then, and may move it a
+              // little: where it is two frames later is where it must stay.
               const blocks = [...document.querySelectorAll('#transcript .lines')];
               const block = blocks.at(-3);
               scrollBy(0, block.getBoundingClientRect().top - 100);
+              await frame();
+              await frame();
+              const put = Math.round(block.getBoundingClientRect().top);
               const tops = [];
               let after_drops = 0; // frames measured once the oldest block was dropped
               while (running()) {
@@ -360,11 +369,13 @@ for (const engine of engine_names) {
                 if (!blocks[0].isConnected)
                   ++after_drops;
               }
-              return { tops, after_drops, line: block.textContent.slice(0, 11) };
+              return { tops, after_drops, put, line: block.textContent.slice(0, 11) };
             }, anchoring);
             assert.ok(seen.after_drops > 0, 'no line was dropped above the reader');
-            assert.deepEqual(seen.tops.filter((top) => Math.abs(top - 100) > 1), [],
-                             `${seen.line} did not stay where the reader put it`);
+            assert.ok(seen.put > 0 && seen.put < 200, `the reader's lines at ${seen.put} px`);
+            assert.deepEqual(seen.tops.filter((top) => Math.abs(top - seen.put) > 1), [],
+                             `${seen.line} did not stay where the reader put it, at ` +
+                             `${seen.put} px`);
           });
         } finally {
           await lines_server.close();

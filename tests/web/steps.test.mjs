@@ -13,7 +13,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 
-import { browser_session, on_page, until } from './support/dialogue.mjs';
+import { browser_session, in_view, on_page, until } from './support/dialogue.mjs';
 import { engine_names, launch } from './support/engines.mjs';
 import { page_around } from './support/fixture_pages.mjs';
 import { accented_program_file, screenshots } from './support/paths.mjs';
@@ -728,6 +728,92 @@ for (const engine of engine_names) {
         await until(page, () => document.getElementById('step-told').textContent === '' &&
                     document.getElementById('announcer').textContent === '', null,
                     'the step and the output told, then gone', 8000);
+      });
+    });
+
+    for (const [width, height] of [[1024, 768], [360, 740]]) {
+      it(`${width} px: at the last step goes on to the next cycle, the controls in place, and ` +
+         'back to the dialogue', async () => {
+        await on_page(session.browser, page_url(), async (page) => {
+          await answer(page, ['1', '4', '1', '2', '4']);
+          await until(page, waits_after, prompts.C, 'the second continue question');
+          await open_steps(page);
+          await page.click('#cycles button[data-cycle="1"]');
+          await page.click('#step-last');
+          const forward = () => ['step-next', 'step-last'].map((id) => {
+            const control = document.getElementById(id);
+            return [control.textContent, control.getAttribute('aria-disabled'),
+                    getComputedStyle(control).borderTopStyle];
+          });
+          assert.deepEqual(await page.evaluate(forward), [
+            ['Ciclo successivo', 'false', 'solid'], ['Ultimo passo', 'true', 'dashed']]);
+          const places = await page.evaluate(control_places);
+          await page.click('#step-next');
+          const next = await page.evaluate(shown);
+          assert.deepEqual([next.title, next.current], ['Ciclo 2: B = 2, K = 4', 0]);
+          assert.ok(next.told.startsWith('Ciclo 2: B vale 2, K vale 4. Passo 1 di 9: '), next.told);
+          assert.deepEqual(await page.evaluate(control_places), places, 'the controls moved');
+          assert.deepEqual(await page.evaluate(forward), [
+            ['Passo successivo', 'false', 'solid'], ['Ultimo passo', 'false', 'solid']]);
+          // At the last step of the last cycle, nothing more to go to.
+          await page.click('#step-last');
+          assert.deepEqual(await page.evaluate(forward), [
+            ['Ciclo successivo', 'true', 'dashed'], ['Ultimo passo', 'true', 'dashed']]);
+          await page.click('#step-next');
+          assert.equal((await page.evaluate(shown)).title, 'Ciclo 2: B = 2, K = 4');
+          // A cycle that comes makes it usable.
+          await page.click('#step-return');
+          await until(page, () => document.activeElement?.id === 'reply', null,
+                      'the reply field focused');
+          assert.ok(await page.evaluate(in_view, 'reply'), 'the reply field out of the window');
+          await page.type('1\n3 5\n');
+          await until(page, waits_after, prompts.C, 'the third continue question');
+          // The cycle kept has its last step now, the reply to Continuo.
+          await page.evaluate(() => document.getElementById('step-next').scrollIntoView({
+            block: 'center' }));
+          await page.click('#step-last');
+          assert.equal((await page.evaluate(shown)).current, 9);
+          assert.deepEqual((await page.evaluate(forward))[0], ['Ciclo successivo', 'false',
+                                                              'solid']);
+        }, { width, height });
+      });
+    }
+
+    it('shows the next run\'s cycles after a step was picked in the run before, and tells a ' +
+       'step opened from an answer once', async () => {
+      await on_page(session.browser, `${page_url()}#prevedi=1`, async (page) => {
+        await answer(page, ['1', '4']);
+        await until(page, () => !document.getElementById('prediction').hidden, null,
+                    'the questions');
+        await page.click('#predict-skip');
+        await until(page, waits_after, prompts.C, 'the continue question');
+        await open_steps(page);
+        await page.click('#step-marks li:nth-child(5)');
+        await page.evaluate(() => document.getElementById('reply').focus());
+        await page.type('0\n');
+        await until(page, () => !document.getElementById('restart').hidden, null, 'the end');
+        await page.click('#restart');
+        await answer(page, ['2', '4']);
+        await until(page, () => !document.getElementById('prediction').hidden, null,
+                    'the questions of the second run');
+        await page.type('16\n20\n');
+        await until(page, waits_after, prompts.C, 'the second run\'s results');
+        assert.equal((await page.evaluate(shown)).title, 'Ciclo 1: B = 2, K = 4');
+        // The view closed, then opened at the step an answer points at: told once.
+        await page.evaluate(() => {
+          document.getElementById('steps').open = false;
+          window.told = [];
+          new MutationObserver(() => window.told.push(document.getElementById('step-told')
+            .textContent)).observe(document.getElementById('step-told'), { childList: true,
+                                                                          subtree: true,
+                                                                          characterData: true });
+        });
+        await page.click('#prediction-answer p:nth-child(2) button');
+        await until(page, () => document.getElementById('steps').open, null, 'the view open');
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        const told = (await page.evaluate(() => window.told)).filter((text) => text !== '');
+        assert.equal(told.length, 1, told.join(' | '));
+        assert.match(told[0], /^Ciclo 1: B vale 2, K vale 4\. Passo 9 di 9, l’ultimo del ciclo: /);
       });
     });
 

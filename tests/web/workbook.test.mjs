@@ -1,11 +1,11 @@
-// The workbook's writer (src/web/workbook.mjs, zip_store.mjs) in Node: the
-// archive read back by a reader of its own with zlib; the same data and
-// date give the same bytes; the text is in shared strings; every formula,
-// evaluated here in doubles as a spreadsheet computes it, gives the value
-// cached with it and the program's 32-bit result, with every intermediate
-// exact, in formulas a student can read; the comparison, the cells to type
-// into, the columns' widths and the printing. tools/check-workbook has real
-// spreadsheets compute it.
+// The workbook's writer (src/web/workbook.mjs, on xlsx_package.mjs and
+// zip_store.mjs) in Node: the archive read back by a reader of its own with
+// zlib; the same data and date give the same bytes; the text is in shared
+// strings; every formula, evaluated here in doubles as a spreadsheet
+// computes it, gives the value cached with it and the program's 32-bit
+// result, with every intermediate exact, in formulas a student can read;
+// the comparison, the cells to type into, the columns' widths and the
+// printing. tools/check-workbook has real spreadsheets compute it.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
@@ -23,7 +23,7 @@ function program(b, k) {
   const r1 = 2 * b | 0;
   const r2 = 2 * r1 | 0;
   return { first: Math.imul(r1, k), second: (r1 + Math.imul(k - 1 | 0, r2)) | 0,
-           sheet: Math.imul(r1, k) };
+           twice_b_k: Math.imul(r1, k) };
 }
 
 // Cycles as the page gives them, numbered from `from`, with the results the
@@ -38,13 +38,15 @@ function cycles_of(pairs, from = 1) {
 const session = cycles_of([[1, 4], [1073741824, 3], [-2147483648, -1]]);
 
 // A formula of + - * / ^, comparisons, parentheses, numbers, texts in
-// quotes, references and INT, IF and AND, parsed once; any other function
-// fails. evaluate(formula, rows, value) computes it in doubles as a
-// spreadsheet does, its references `rows` further down, `value(column,
+// quotes, references and INT, ABS, IF and AND, parsed once; any other
+// function fails. evaluate(formula, rows, value) computes it in doubles as
+// a spreadsheet does, its references `rows` further down, `value(column,
 // row)` giving a cell's. Every sum, difference and product must be a whole
 // number below 2^35, else the test fails with the formula: exact in doubles
 // (below 2^53), and never a difference of two numbers so close, for their
-// size, that Excel would take it for zero.
+// size, that Excel would take it for zero. INT must never be taken of a
+// negative number: Excel, LibreOffice and Gnumeric round it down,
+// HyperFormula toward zero (INT(-2.5) is -3 in the first, -2 in the last).
 const parsed = new Map();
 function parse(formula) {
   if (parsed.has(formula))
@@ -71,7 +73,7 @@ function parse(formula) {
       return { text: token.slice(1, -1) };
     if (/^[A-Z]+[0-9]+$/.test(token))
       return { ref: position(token) };
-    assert.ok(['INT', 'IF', 'AND'].includes(token), `the function ${token} in ${formula}`);
+    assert.ok(['INT', 'ABS', 'IF', 'AND'].includes(token), `the function ${token} in ${formula}`);
     take('(');
     const args = [comparison()];
     while (tokens[at] === ',') {
@@ -110,8 +112,13 @@ function evaluate(formula, rows, value) {
       return value(node.ref[0], node.ref[1] + rows);
     if ('call' in node) {
       const args = node.args;
-      if (node.call === 'INT')
-        return Math.floor(compute(args[0]));
+      if (node.call === 'INT') {
+        const x = compute(args[0]);
+        assert.ok(x >= 0, `INT of ${x}, which engines round differently, in ${formula}`);
+        return Math.floor(x);
+      }
+      if (node.call === 'ABS')
+        return Math.abs(compute(args[0]));
       if (node.call === 'AND')
         return args.every((arg) => compute(arg) === true);
       return compute(args[0]) === true ? compute(args[1]) : compute(args[2]);
@@ -223,6 +230,13 @@ describe('the workbook', () => {
     assert.match(sst, /<t>Istruzione 1 = c\(&amp;B\) × K<\/t>/, 'text escaped for XML');
   });
 
+  it('speaks to the student as the page does, as "tu": no "voi" in a text, a formula or a ' +
+     'message', async () => {
+    const book = read_workbook(await make_workbook({ cycles: session, date }));
+    for (const t of [...book.strings, ...book.sheets.map((sheet) => sheet.xml)])
+      assert.doesNotMatch(t, /\b(scrivete|provate|inserite|guardate|cambiate|usate|leggete)\b/i);
+  });
+
   it('compares, for 1 and 4, 8 and 8 for the spreadsheet with 8 and 14 for the program, on ' +
      'each sheet, and names the last cycle\'s sheet after its number', async () => {
     const cycles = cycles_of([[5, 2], [3, 5], [1, 4]], 41);
@@ -246,11 +260,13 @@ describe('the workbook', () => {
       assert.equal(book.sheet(name).cells[`B${row.b}`].value, 1);
       assert.equal(book.sheet(name).cells[`B${row.k}`].value, 4);
     }
-    const { printed_1, sheet_1, printed_2, sheet_2, verdict } = cycle_columns;
-    assert.deepEqual(table(book.sheet('Cicli'), [printed_1, sheet_1, printed_2, sheet_2, verdict]
+    const { printed_1, twice_b_k_1, printed_2, twice_b_k_2, verdict } = cycle_columns;
+    assert.deepEqual(table(book.sheet('Cicli'),
+                           [printed_1, twice_b_k_1, printed_2, twice_b_k_2, verdict]
       .map((column) => `${column}5`)), [8, 8, 14, 8, no]);
     const intro = book.sheet('Confronto').cells.A2.value;
-    assert.match(intro, /^Il foglio parte da B = 1 e K = 4, i valori che suggeriscono le domande/);
+    assert.match(intro, /^Il foglio parte da B = 1 e K = 4, i valori suggeriti dalle domande/);
+    assert.match(intro, /Per provarne altri, scrivi nelle celle gialle/);
     assert.match(intro, /L’ultimo ciclo dell’esecuzione è nel foglio «Ciclo 43»/);
     assert.match(book.sheet('Ciclo 43').cells.A2.value, /«Istruzione 1: 8» e «Istruzione 2: 14»/);
   });
@@ -275,7 +291,7 @@ describe('the workbook', () => {
                              'showErrorMessage="1"', 'showInputMessage="1"',
                              `sqref="${input_cells.b}:${input_cells.k}"`])
       assert.ok(tag.includes(attribute), `no ${attribute} in ${tag}`);
-    assert.match(tag, / error="Scrivete un numero intero da −2147483648 a 2147483647/);
+    assert.match(tag, / error="Scrivi un numero intero da −2147483648 a 2147483647/);
     assert.match(tag, / prompt="Un numero intero da −2147483648 a 2147483647/);
     assert.equal(body, '<formula1>-2147483648</formula1><formula2>2147483647</formula2>');
     for (const name of ['Ciclo 3', 'Cicli'])
@@ -315,20 +331,20 @@ describe('the workbook', () => {
     const at = (key, row) => table[`${cycle_columns[key]}${row}`].value;
     cycles.forEach(({ b: cb, k: ck, results }, i) => {
       const row = i + 3;
-      const { sheet } = program(cb, ck);
+      const { twice_b_k } = program(cb, ck);
       const where = `Cicli row ${row}, B ${cb}, K ${ck}`;
-      assert.deepEqual(['b', 'k', 'printed_1', 'printed_2', 'sheet_1', 'sheet_2', 'first', 'second',
-                        'same'].map((key) => at(key, row)),
-                       [cb, ck, ...results, sheet, sheet, ...results, 'sì'], where);
-      assert.equal(at('verdict', row), results[1] === sheet ? 'sì'
+      assert.deepEqual(['b', 'k', 'printed_1', 'printed_2', 'twice_b_k_1', 'twice_b_k_2', 'first',
+                        'second', 'same'].map((key) => at(key, row)),
+                       [cb, ck, ...results, twice_b_k, twice_b_k, ...results, 'sì'], where);
+      assert.equal(at('verdict', row), results[1] === twice_b_k ? 'sì'
         : 'no: la seconda chiamata di c trova B già raddoppiato', where);
     });
     for (const name of ['Confronto', `Ciclo ${cycles.length}`]) {
       const cells = book.sheet(name).cells;
       const row = case_layout(name !== 'Confronto');
-      const { first, second, sheet } = program(b, k);
-      assert.deepEqual(['first', 'second', 'sheet'].map((key) => cells[`B${row[key]}`].value),
-                       [first, second, sheet], name);
+      const { first, second, twice_b_k } = program(b, k);
+      assert.deepEqual(['first', 'second', 'twice_b_k'].map((key) => cells[`B${row[key]}`].value),
+                       [first, second, twice_b_k], name);
     }
   });
 

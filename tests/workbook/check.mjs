@@ -1,14 +1,17 @@
-// The workbook (src/web/workbook.mjs) read by three readers: LibreOffice
+// The workbook (src/web/workbook.mjs) read by four readers: LibreOffice
 // Calc (headless, its profile set to recalculate every formula of an .xlsx
 // at load) and Gnumeric (ssconvert --recalc), which compute it again, each
-// sheet converted to CSV; and openpyxl (validate.py), which does not, and
-// shows the values cached in the file. Every cell they show is compared
-// with what it must hold: the program's results, printed here through a
-// pipe for the same B and K, and each step worked out here. A second copy
-// of each file caches wrong values, -7 in every formula, which the two
-// engines must not show and openpyxl must. LibreOffice and Gnumeric also
-// read the cells to type into as whole numbers of 32 bits; LibreOffice
-// prints the comparison of "Cicli" alone, on pages headed by its headings.
+// sheet converted to CSV; HyperFormula, which reads no .xlsx and computes
+// the formulas given to it cell by cell (hyperformula.mjs), and whose INT
+// truncates toward zero where the others round down; and openpyxl
+// (validate.py), which computes nothing, and shows the values cached in
+// the file. Every cell they show is compared with what it must hold: the
+// program's results, printed here through a pipe for the same B and K, and
+// each step worked out here. A second copy of each file caches wrong
+// values, -7 in every formula, which LibreOffice and Gnumeric must not
+// show and openpyxl must. LibreOffice and Gnumeric also read the cells to
+// type into as whole numbers of 32 bits; LibreOffice prints the comparison
+// of "Cicli" alone, on pages headed by its headings.
 //
 // Usage: node tests/workbook/check.mjs PROGRAM WORK_DIR [WORKBOOK]
 //   WORKBOOK: check that file alone (a release's), against the program's
@@ -23,6 +26,7 @@ import { fileURLToPath } from 'node:url';
 import { case_layout, case_product_columns, cycle_columns, input_cells, make_workbook }
   from '../../src/web/workbook.mjs';
 import { with_cached_values } from '../web/support/zip_read.mjs';
+import { hyperformula_sheets, hyperformula_version } from './hyperformula.mjs';
 
 const [program, work, given] = process.argv.slice(2).map((path) => resolve(path));
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -114,29 +118,37 @@ function csv_rows(text) {
   return rows;
 }
 
-// The readers: each converts `file` to a CSV file per sheet in `out`, and
-// gives the path of a sheet's. The engines recalculate; openpyxl shows the
+// The readers: each reads `file`, writing what it needs in `out`, and
+// gives the rows of a sheet by its name, each an array of its values as
+// text. LibreOffice and Gnumeric recalculate, and write a CSV file per
+// sheet; HyperFormula computes the formulas alone; openpyxl shows the
 // values cached, and checks the file as it reads it (see validate.py).
 const profile = join(work, 'libreoffice-profile');
 const soffice = (args) => run('soffice', [`-env:UserInstallation=file://${profile}`,
                                           '--headless', '--norestore', ...args]);
 const base_name = (file) => file.replace(/^.*\//, '').replace(/\.xlsx$/, '');
+const csv_sheet = (path_of) => (sheet) => csv_rows(readFileSync(path_of(sheet), 'utf8'));
 const readers = {
   'LibreOffice Calc': (file, out) => {
     soffice(['--convert-to',
              'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1',
              '--outdir', out, file]);
-    return (sheet) => join(out, `${base_name(file)}-${sheet}.csv`);
+    return csv_sheet((sheet) => join(out, `${base_name(file)}-${sheet}.csv`));
   },
   Gnumeric: (file, out) => {
     run('ssconvert', ['--recalc', '-S', file, join(out, 'sheet-%s.csv')]);
-    return (sheet) => join(out, `sheet-${sheet}.csv`);
+    return csv_sheet((sheet) => join(out, `sheet-${sheet}.csv`));
+  },
+  HyperFormula: (file) => {
+    const sheets = hyperformula_sheets(readFileSync(file));
+    return (sheet) => sheets[sheet];
   },
   openpyxl: (file, out) => {
     run('/usr/bin/python3', ['-W', 'error', join(here, 'validate.py'), `--dump=${out}`, file]);
-    return (sheet) => join(out, `${sheet}.csv`);
+    return csv_sheet((sheet) => join(out, `${sheet}.csv`));
   },
 };
+// Those that read the values cached, and are given wrong ones too.
 const recalculating = ['LibreOffice Calc', 'Gnumeric'];
 
 // LibreOffice recalculates an .xlsx at load only when told so, in its
@@ -177,29 +189,30 @@ function product(x, y) {
 }
 const differ = 'no: la seconda chiamata di c trova B già raddoppiato';
 
-// Every value of "Confronto", or with `printed` of "Ciclo N", for B, K
-// and the program's results: { ref: value }.
-function case_expected([b, k], [first, second], printed) {
-  const row = case_layout(printed);
+// Every value of "Confronto", or, `of_cycle`, of "Ciclo N", for B, K and
+// the program's results: { ref: value }.
+function case_expected([b, k], [first, second], of_cycle) {
+  const row = case_layout(of_cycle);
   const r = int32(2 * b);
   const r2 = int32(2 * r);
-  const sheet = Math.imul(r, k);
+  const twice_b_k = Math.imul(r, k);
   const values = {
     [`B${row.b}`]: b, [`B${row.k}`]: k,
     [`D${row.b}`]: 'number1, il valore letto per B',
     [`D${row.k}`]: 'number2, il valore letto per K',
-    [`B${row.result_1}`]: first, [`C${row.result_1}`]: sheet,
-    [`D${row.result_1}`]: first === sheet ? 'sì' : 'no',
-    [`B${row.result_2}`]: second, [`C${row.result_2}`]: sheet,
-    [`D${row.result_2}`]: second === sheet ? 'sì' : differ,
+    [`B${row.result_1}`]: first, [`C${row.result_1}`]: twice_b_k,
+    [`D${row.result_1}`]: first === twice_b_k ? 'sì' : 'no',
+    [`B${row.result_2}`]: second, [`C${row.result_2}`]: twice_b_k,
+    [`D${row.result_2}`]: second === twice_b_k ? 'sì' : differ,
     [`B${row.set_1}`]: b, [`B${row.r}`]: r, [`B${row.first}`]: first, [`B${row.set_2}`]: b,
     [`B${row.r1}`]: r, [`B${row.k_minus_1}`]: int32(k - 1), [`B${row.r2}`]: r2,
     [`B${row.times}`]: Math.imul(int32(k - 1), r2), [`B${row.second}`]: second,
-    [`B${row.twice_b}`]: r, [`B${row.sheet}`]: sheet,
+    [`B${row.twice_b}`]: r, [`B${row.twice_b_k}`]: twice_b_k,
   };
-  if (printed)
+  if (of_cycle)
     values[`B${row.same}`] = 'sì';
-  for (const [key, x, y] of [['first', r, k], ['times', int32(k - 1), r2], ['sheet', r, k]]) {
+  for (const [key, x, y] of [['first', r, k], ['times', int32(k - 1), r2],
+                               ['twice_b_k', r, k]]) {
     for (const [step, value] of Object.entries(product(x, y))) {
       if (step !== 'product')
         values[`${case_product_columns[step]}${row[key]}`] = value;
@@ -215,10 +228,11 @@ function cycles_expected(cycles) {
   cycles.forEach(({ number, b, k, results: [first, second] }, i) => {
     const r = int32(2 * b);
     const r2 = int32(2 * r);
-    const sheet = Math.imul(r, k);
+    const twice_b_k = Math.imul(r, k);
     const row = {
-      number, b, k, printed_1: first, sheet_1: sheet, printed_2: second, sheet_2: sheet,
-      verdict: first !== sheet ? 'no' : second === sheet ? 'sì' : differ,
+      number, b, k, printed_1: first, twice_b_k_1: twice_b_k, printed_2: second,
+      twice_b_k_2: twice_b_k,
+      verdict: first !== twice_b_k ? 'no' : second === twice_b_k ? 'sì' : differ,
       r, first, r1: r, k_minus_1: int32(k - 1), r2, times: Math.imul(int32(k - 1), r2), second,
       same: 'sì',
     };
@@ -316,6 +330,26 @@ function check_printing(pdf, cycles) {
     .test(cicli.at(-1))), true);
 }
 
+// Where the grid of page `page` of `pdf` is, at 100 dots an inch, in
+// pixels: its first and last rows dark across a third of the page, and its
+// first and last columns dark down nearly all of the grid between them.
+// The page goes, in grey, to `file`.pgm.
+function grid_box(pdf, page, file) {
+  run('pdftoppm', ['-gray', '-singlefile', '-r', '100', '-f', page, '-l', page, pdf, file]
+    .map(String));
+  const bytes = readFileSync(`${file}.pgm`);
+  const header = bytes.subarray(0, 64).toString('latin1').match(/^P5\s+(\d+)\s+(\d+)\s+\d+\s/);
+  const [width, height] = [Number(header[1]), Number(header[2])];
+  const dark = (x, y) => bytes[header[0].length + y * width + x] < 128;
+  const count = (n, is_dark) => Array.from({ length: n }, (_, i) => i).filter(is_dark).length;
+  const rows = Array.from({ length: height }, (_, y) => y)
+    .filter((y) => count(width, (x) => dark(x, y)) > width / 3);
+  const [top, bottom] = [rows[0], rows.at(-1)];
+  const columns = Array.from({ length: width }, (_, x) => x)
+    .filter((x) => count(bottom - top + 1, (i) => dark(x, top + i)) > 0.9 * (bottom - top));
+  return { left: columns[0], top, right: columns.at(-1), bottom };
+}
+
 mkdirSync(work, { recursive: true });
 make_profile();
 
@@ -358,31 +392,34 @@ for (const file of files) {
 const versions = {
   'LibreOffice Calc': soffice(['--version']).trim(),
   Gnumeric: run('ssconvert', ['--version']).split('\n')[0].trim(),
+  HyperFormula: hyperformula_version,
   openpyxl: run('/usr/bin/python3', ['-c', 'import openpyxl; print(openpyxl.__version__)']).trim(),
 };
-for (const [reader, convert] of Object.entries(readers)) {
+for (const [reader, read] of Object.entries(readers)) {
   const failed_before = failed;
-  let read = 0;
+  let files_read = 0;
   for (const file of files) {
     for (const variant of recalculating.includes(reader) ? ['', '-cached-wrong'] : ['']) {
       const name = `${file.name}${variant}`;
       const out = join(work, `${reader.replace(/ .*/, '')}-${name}`);
       mkdirSync(out, { recursive: true });
-      const sheet = convert(join(work, `${name}.xlsx`), out);
+      const sheet_rows = read(join(work, `${name}.xlsx`), out);
       for (const [title, expected] of Object.entries(expected_sheets(file))) {
-        const rows = csv_rows(readFileSync(sheet(title), 'utf8'));
+        const rows = sheet_rows(title);
         compare(`${reader}, ${name}.xlsx, ${title}`, rows, expected);
         if (title === 'Cicli')
           expect(`${reader}, ${name}.xlsx, the rows of Cicli`, String(rows.length),
                  file.cycles.length + 2);
       }
-      ++read;
+      ++files_read;
     }
   }
-  console.log(`${reader} (${versions[reader]}): ${recalculating.includes(reader)
-    ? `recalculated ${read} files, wrong values cached in half of them`
-    : `read the values cached in ${read} file${read === 1 ? '' : 's'}`}, ` +
-              `${failed - failed_before} values differ`);
+  const files_said = `${files_read} file${files_read === 1 ? '' : 's'}`;
+  const how = recalculating.includes(reader)
+    ? `recalculated ${files_said}, wrong values cached in half of them`
+    : reader === 'HyperFormula' ? `computed the formulas of ${files_said}, cell by cell`
+      : `read the values cached in ${files_said}`;
+  console.log(`${reader} (${versions[reader]}): ${how}, ${failed - failed_before} values differ`);
 }
 
 // openpyxl finds -7 in every formula of the files that cache it.
@@ -412,11 +449,13 @@ if (given === undefined) {
   }));
   soffice(['--convert-to', 'pdf', '--outdir', pictures, join(pictures, 'raddoppio.xlsx')]);
   // The pages: "Confronto", "Ciclo 6", then "Cicli"; at 100 dots an inch,
-  // each picture from the corner of the grid to its end.
-  for (const [page, name, width, height] of [[1, 'confronto', 1092, 696],
-                                             [3, 'cicli', 1088, 234]]) {
-    run('pdftoppm', ['-png', '-singlefile', '-r', '100', '-f', page, '-l', page, '-x', '38',
-                     '-y', '58', '-W', width, '-H', height, join(pictures, 'raddoppio.pdf'),
+  // each picture from the corner of the grid to its end, found on the page
+  // (a sheet fitted to its page is printed smaller as its rows grow).
+  const pdf = join(pictures, 'raddoppio.pdf');
+  for (const [page, name] of [[1, 'confronto'], [3, 'cicli']]) {
+    const { left, top, right, bottom } = grid_box(pdf, page, join(pictures, `page-${page}`));
+    run('pdftoppm', ['-png', '-singlefile', '-r', '100', '-f', page, '-l', page, '-x', left - 2,
+                     '-y', top - 2, '-W', right - left + 5, '-H', bottom - top + 5, pdf,
                      join(pictures, `workbook-${name}`)].map(String));
   }
   console.log(`pictures of the sheets: ${pictures}/workbook-confronto.png, workbook-cicli.png`);

@@ -358,11 +358,16 @@ class webkit_page {
   }
 
   // Clicks the element `selector` names, in the window first, as a click
-  // of WebDriver's own would put it.
+  // of WebDriver's own would put it. Brought into the window, a part laid
+  // out only once in view (content-visibility) takes its size, which may
+  // move the element again: it is brought in again two frames later.
   async click(selector) {
     const element = await this.driver.findElement({ css: selector });
-    await this.driver.executeScript('arguments[0].scrollIntoView({ block: "nearest" });',
-                                    element);
+    for (let i = 0; i < 2; ++i) {
+      await this.driver.executeScript('arguments[0].scrollIntoView({ block: "nearest" });',
+                                      element);
+      await this.evaluate(two_frames);
+    }
     await this.driver.actions().move({ origin: element }).click().perform();
   }
 

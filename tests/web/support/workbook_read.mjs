@@ -1,8 +1,9 @@
 // Reads a workbook (.xlsx) as the tests need it, from its XML, apart from
-// src/web/workbook.mjs, which writes it: its sheets by name, in order, each
-// with its cells (a shared formula written out for each cell it fills, as a
-// spreadsheet shows it), its columns' widths, merged ranges and XML; the
-// shared strings; the defined names.
+// src/web/xlsx_package.mjs, which writes it: its sheets by name, in order,
+// each with its cells (a shared formula written out for each cell it fills,
+// as a spreadsheet shows it), its columns' widths, merged ranges, frozen
+// pane, data validations, page setup and XML; the shared strings; the cell
+// styles as they look; the defined names; the title.
 import assert from 'node:assert/strict';
 
 import { zip_texts } from './zip_read.mjs';
@@ -71,20 +72,55 @@ function sheet_cells(xml, strings) {
   return cells;
 }
 
-// The workbook in `bytes`: { texts (each part's), strings, styles (each
-// cell style's { wrap, indent }, by number), sheets: [{ name, xml, cells,
-// widths (by column from 0), merged }], names (the defined names: [{ name,
-// sheet, text }]) }; sheet(name) finds one.
+// The cell styles of styles.xml, by number, each as it looks: { wrap,
+// indent, horizontal, vertical, bold, size, fill (the colour of a solid
+// fill, or null), format (the number format's id) }.
+function cell_styles(xml) {
+  const list = (name) => xml.match(new RegExp(`<${name}s [^>]*>(.*?)</${name}s>`))[1];
+  const fonts = [...list('font').matchAll(/<font>(.*?)<\/font>/g)].map(([, font]) => ({
+    bold: /<b\/>/.test(font), size: Number(font.match(/<sz val="([^"]*)"/)[1]),
+  }));
+  const fills = [...list('fill').matchAll(/<fill>(.*?)<\/fill>/g)].map(([, fill]) =>
+    (/patternType="solid"/.test(fill) ? fill.match(/<fgColor rgb="([^"]*)"/)[1] : null));
+  const formats = list('cellXf').matchAll(/<xf ([^>]*?)(?:\/>|>(.*?)<\/xf>)/g);
+  return [...formats].map(([, tag, inner]) => {
+    const { fontId, fillId, numFmtId } = attributes(tag);
+    const alignment = attributes(inner?.match(/<alignment ([^>]*)\/>/)?.[1] ?? '');
+    return { wrap: alignment.wrapText === '1', indent: Number(alignment.indent ?? 0),
+             horizontal: alignment.horizontal ?? 'general',
+             vertical: alignment.vertical ?? 'bottom', ...fonts[Number(fontId)], fill: fills[Number(fillId)], format: Number(numFmtId) };
+  });
+}
+
+// The frozen pane of a worksheet's XML, { columns, rows }, or null.
+function frozen_pane(xml) {
+  const pane = attributes(xml.match(/<pane ([^>]*)\/>/)?.[1] ?? '');
+  return pane.state === 'frozen'
+    ? { columns: Number(pane.xSplit ?? 0), rows: Number(pane.ySplit ?? 0) } : null;
+}
+
+// The data validations of a worksheet's XML: [{ ...its attributes,
+// formula1, formula2 }].
+function data_validations(xml) {
+  return [...xml.matchAll(/<dataValidation ([^>]*)>(.*?)<\/dataValidation>/g)]
+    .map(([, tag, body]) => ({
+      ...attributes(tag),
+      formula1: unescaped(body.match(/<formula1>(.*?)<\/formula1>/)?.[1] ?? ''),
+      formula2: unescaped(body.match(/<formula2>(.*?)<\/formula2>/)?.[1] ?? ''),
+    }));
+}
+
+// The workbook in `bytes`: { texts (each part's), title, strings, styles
+// (see cell_styles), sheets: [{ name, xml, cells, widths (by column from
+// 0), merged, frozen, validations, setup (the attributes of pageSetup and
+// printOptions) }], names (the defined names: [{ name, sheet, text }]) };
+// sheet(name) finds one.
 export function read_workbook(bytes) {
   const texts = zip_texts(bytes);
-  const strings = [...(texts['xl/sharedStrings.xml'] ?? '').matchAll(/<si>(.*?)<\/si>/g)]
-    .map(([, item]) => unescaped([...item.matchAll(/<t[^>]*>(.*?)<\/t>/g)].map((m) => m[1])
+  const strings = [...(texts['xl/sharedStrings.xml'] ?? '').matchAll(/<si>(.*?)<\/si>/gs)]
+    .map(([, item]) => unescaped([...item.matchAll(/<t[^>]*>(.*?)<\/t>/gs)].map((m) => m[1])
       .join('')));
-  const formats = texts['xl/styles.xml'].match(/<cellXfs [^>]*>(.*?)<\/cellXfs>/)[1];
-  const styles = [...formats.matchAll(/<xf ([^>]*?)(?:\/>|>(.*?)<\/xf>)/g)].map(([, , inner]) => {
-    const alignment = attributes(inner?.match(/<alignment ([^>]*)\/>/)?.[1] ?? '');
-    return { wrap: alignment.wrapText === '1', indent: Number(alignment.indent ?? 0) };
-  });
+  const styles = cell_styles(texts['xl/styles.xml']);
   const targets = Object.fromEntries([...texts['xl/_rels/workbook.xml.rels']
     .matchAll(/<Relationship ([^>]*)\/>/g)].map(([, tag]) => {
     const { Id, Target } = attributes(tag);
@@ -101,14 +137,19 @@ export function read_workbook(bytes) {
       for (let i = Number(min); i <= Number(max); ++i)
         widths[i - 1] = Number(width);
     }
+    const setup = ['pageSetup', 'printOptions'].map((tag) =>
+      attributes(xml.match(new RegExp(`<${tag} ([^>]*)/>`))?.[1] ?? ''));
     return { name, xml, cells: sheet_cells(xml, strings), widths,
-             merged: [...xml.matchAll(/<mergeCell ref="([^"]*)"\/>/g)].map((m) => m[1]) };
+             merged: [...xml.matchAll(/<mergeCell ref="([^"]*)"\/>/g)].map((m) => m[1]),
+             frozen: frozen_pane(xml), validations: data_validations(xml),
+             setup: { ...setup[0], ...setup[1] } };
   });
   const names = [...workbook.matchAll(/<definedName ([^>]*)>(.*?)<\/definedName>/g)]
     .map(([, tag, text]) => {
       const { name, localSheetId } = attributes(tag);
       return { name, sheet: sheets[Number(localSheetId)]?.name, text: unescaped(text) };
     });
-  return { texts, strings, styles, sheets, names,
+  const title = unescaped(texts['docProps/core.xml'].match(/<dc:title>(.*?)<\/dc:title>/)[1]);
+  return { texts, title, strings, styles, sheets, names,
            sheet: (name) => sheets.find((s) => s.name === name) };
 }
