@@ -7,7 +7,7 @@
 // passed over, and counted. Pure: files are Blobs (File objects) or, in
 // Node, { name, bytes }.
 
-import { read_work, work_errors } from './saved_work.mjs';
+import { read_work, work_errors, work_heading } from './saved_work.mjs';
 import { blob_source, bytes_source, entry_bytes, zip_entries } from './zip_read.mjs';
 
 // A saved work is at most a few hundred KB (the transcript's 512 KiB at
@@ -16,48 +16,25 @@ export const file_limit = 4 * 1024 * 1024;
 
 export const file_errors = Object.freeze({
   too_big: `è troppo grande per essere un lavoro salvato (più di ${file_limit / 1048576} MB)`,
-  image: 'è un’immagine, non un lavoro salvato',
-  pdf: 'è un PDF, non un lavoro salvato',
-  document: 'è un documento (di Word, LibreOffice o simili), non un lavoro salvato',
-  zip_in_zip: 'è uno ZIP dentro lo ZIP: estrailo e scegli i file che contiene',
   not_utf8: 'non è testo in UTF-8: forse è stato salvato di nuovo con un’altra codifica',
   no_works: 'lo ZIP non contiene lavori salvati',
 });
 
-// What the first bytes of a file say it is, if not text: [bytes (a string
-// of char codes, '.' any), reason].
-const kinds = [
-  ['\x89PNG', file_errors.image], ['\xff\xd8\xff', file_errors.image],
-  ['GIF8', file_errors.image], ['RIFF....WEBP', file_errors.image],
-  ['....ftyp', file_errors.image], // HEIC, as a phone takes photos
-  ['%PDF', file_errors.pdf],
-  ['\xd0\xcf\x11\xe0', file_errors.document], ['{\\rtf', file_errors.document],
-  ['PK\x03\x04', file_errors.zip_in_zip],
-];
-const starts_with = (bytes, pattern) => [...pattern].every((c, i) => c === '.' ||
-                                                                bytes[i] === c.charCodeAt(0));
-
 const utf8 = new TextDecoder('utf-8', { fatal: true });
+const heading = new TextEncoder().encode(work_heading);
 
-// The saved work in `bytes`: { work } or { error }.
+// The saved work in `bytes`: { work } or { error }. Bytes that are not
+// UTF-8 are a saved work in another encoding if they start as one (or
+// with UTF-16's byte order mark, as Notepad's "Unicode"); else they are no
+// saved work (an image, a document).
 function read_bytes(bytes) {
-  if (bytes.length === 0)
-    return { error: work_errors.empty };
-  const kind = kinds.find(([pattern]) => starts_with(bytes, pattern));
-  if (kind !== undefined)
-    return { error: kind[1] };
-  // Notepad's "Unicode": UTF-16 with its byte order mark.
-  const utf16 = bytes[0] === 0xff && bytes[1] === 0xfe ? 'utf-16le'
-    : bytes[0] === 0xfe && bytes[1] === 0xff ? 'utf-16be' : null;
   let text;
   try {
-    text = (utf16 === null ? utf8 : new TextDecoder(utf16, { fatal: true })).decode(bytes);
+    text = utf8.decode(bytes);
   } catch {
-    return { error: bytes.subarray(0, 1024).includes(0) ? work_errors.not_work
-      : file_errors.not_utf8 };
+    return { error: heading.every((b, i) => bytes[i] === b) || bytes[0] + bytes[1] === 0xff + 0xfe
+      ? file_errors.not_utf8 : work_errors.not_work };
   }
-  if (text.includes('\0'))
-    return { error: work_errors.not_work };
   const { work, error } = read_work(text);
   if (error !== undefined)
     return { error };
@@ -70,8 +47,8 @@ function read_bytes(bytes) {
 const system_file = (name) => /(^|\/)(__MACOSX\/|\._|\.DS_Store$|Thumbs\.db$|desktop\.ini$)/i
   .test(name);
 
-// An archive's entries that are a document of Word, Excel or LibreOffice,
-// which are archives too.
+// An archive's entries that make it a document of Word, Excel or
+// LibreOffice, which are archives too.
 const document_parts = /^(\[Content_Types\]\.xml|mimetype|META-INF\/manifest\.xml)$/;
 
 // Reads the archive `source`, chosen as `file`, into `found`.
@@ -82,7 +59,7 @@ async function read_archive(source, file, found) {
     return;
   }
   if (entries.some(({ name }) => document_parts.test(name))) {
-    found.unread.push({ name: file, reason: file_errors.document });
+    found.unread.push({ name: file, reason: work_errors.not_work });
     return;
   }
   const before = { works: found.works.length, unread: found.unread.length };
@@ -118,9 +95,14 @@ async function read_archive(source, file, found) {
 export async function read_chosen(files) {
   const found = { works: [], unread: [], skipped: 0 };
   for (const file of files) {
-    const source = file.bytes instanceof Uint8Array ? bytes_source(file.bytes) : blob_source(file);
+    let source = file.bytes instanceof Uint8Array ? bytes_source(file.bytes) : blob_source(file);
+    // A file no bigger than a saved work may be is read at once: a read of
+    // a Blob is a round trip to the browser, a few of them for each entry
+    // of an archive.
+    if (source.size <= file_limit)
+      source = bytes_source(await source.read(0, source.size));
     const head = await source.read(0, 4);
-    if (starts_with(head, 'PK\x03\x04') || starts_with(head, 'PK\x05\x06')) {
+    if (/^PK(\x03\x04|\x05\x06)$/.test(String.fromCharCode(...head))) {
       await read_archive(source, file.name, found);
       continue;
     }

@@ -8,6 +8,7 @@
 // a spreadsheet, and the rows of the workbook it saves. Pure.
 
 import { idea_keys, idea_names, ideas_for } from './predictions.mjs';
+import { record_lines } from './saved_work.mjs';
 import { count_text, number_text } from './step_wording.mjs';
 
 // The name of the student whose work `source` holds (see read_chosen) when
@@ -48,7 +49,7 @@ const score = (predictions) => ({ right: predictions.filter((p) => p.right).leng
                                   made: predictions.length });
 
 // A student's row: { name, named_by ('typed', 'folder' or 'file'), source,
-// saved_at, cycles, scores: { first, second, reads, all }, each { right,
+// saved_at, cycles, records, scores: { first, second, reads, all }, each { right,
 // made }, ideas (the keys met, in idea_keys order), other (wrong results
 // of no idea the page knows), predictions (see predictions_of), same_name
 // (null, or { index, count } among the rows of that name) }.
@@ -59,7 +60,7 @@ function student_row({ source, work }) {
   const results = predictions.filter((p) => p.kind === 'result');
   const met = new Set(results.flatMap((p) => p.ideas));
   return {
-    name, named_by, source, saved_at: work.saved_at, cycles: work.cycles,
+    name, named_by, source, saved_at: work.saved_at, cycles: work.cycles, records: work.records,
     scores: { first: score(results.filter((p) => p.instruction === 0)),
               second: score(results.filter((p) => p.instruction === 1)),
               reads: score(predictions.filter((p) => p.kind === 'read')),
@@ -187,41 +188,13 @@ function prediction_subject({ kind, instruction, call }) {
          `${instruction === 1 ? `, ${call === 0 ? 'prima' : 'seconda'} chiamata` : ''}`;
 }
 
-const months = ['gennaio', 'febbraio', 'marzo', 'aprile', 'maggio', 'giugno', 'luglio', 'agosto',
-                'settembre', 'ottobre', 'novembre', 'dicembre'];
-
-// When a work was saved, as written in it: "il 18 dicembre 2026 alle 9:41",
-// "l’8 dicembre", "il 1° dicembre", "all’1:05".
-export function saved_text({ year, month, day, hour, minute }) {
-  const the_day = day === 1 ? 'il 1°' : day === 8 || day === 11 ? `l’${day}` : `il ${day}`;
-  return `${the_day} ${months[month - 1]} ${year} ${hour === 1 ? 'all’' : 'alle '}${hour}:` +
-         `${String(minute).padStart(2, '0')}`;
-}
-
 // A student's predictions, for the row's detail: where the work was found
-// and when it was saved, then a line for each cycle, with B and K, what was
-// predicted and what the program printed or c read, and for a wrong result
-// the ideas it comes of.
-export function detail_lines(row) {
-  const cycles = new Map();
-  for (const p of row.predictions) {
-    const key = `${p.run} ${p.cycle}`;
-    cycles.set(key, [...cycles.get(key) ?? [], p]);
-  }
-  const runs = new Set(row.predictions.map((p) => p.run)).size;
-  const lines = [...cycles.values()].map((said) => {
-    const { run, cycle, b, k } = said[0];
-    const where = `${runs > 1 ? `Esecuzione ${run}, c` : 'C'}iclo ${count_text(cycle)} ` +
-                  `(B = ${number_text(b)}, K = ${number_text(k)})`;
-    return `${where}: ${said.map((p) => {
-      const ideas = p.ideas.map((idea) => idea_names[idea]).join(' o ');
-      return `${prediction_subject(p)}: prevista ${number_text(p.predicted)}, ` +
-             `${p.kind === 'result' ? 'stampata' : 'letta'} ${number_text(p.value)}` +
-             `${p.right ? ', giusta' : ideas === '' ? '' : ` (${ideas})`}`;
-    }).join('; ')}.`;
-  });
-  return [`File: ${source_text(row.source)}, salvato ${saved_text(row.saved_at)}.`,
-          ...(lines.length === 0 ? ['Nessuna previsione.'] : lines)];
+// and when it was saved, then each cycle predicted as the file says it,
+// with B and K, what was predicted and what the program printed or c read.
+export function detail_lines({ source, saved_at: { year, month, day, hour, minute }, records }) {
+  return [`${source_text(source)}, salvato il ${day}/${month}/${year} alle ${hour}:` +
+          `${String(minute).padStart(2, '0')}.`,
+          ...(records.length === 0 ? ['Nessuna previsione.'] : record_lines(records))];
 }
 
 // ---- The summary as data: pasted as text, saved as a workbook

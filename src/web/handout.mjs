@@ -7,13 +7,13 @@ import { link_messages, make_input_link } from './input_link.mjs';
 import { work_file_name } from './saved_work.mjs';
 import { make_workbook } from './workbook.mjs';
 
-const workbook_type = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
+export const workbook_type = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
 // Puts `text` on the clipboard: through the Clipboard API, and where a page
 // does not have it (one served over plain HTTP) or it fails, through the
 // copy command, whose event carries the text. Resolves with whether either
 // did. Called on a click, which both need.
-async function to_clipboard(text) {
+export async function to_clipboard(text) {
   try {
     await navigator.clipboard.writeText(text);
     return true;
@@ -108,7 +108,7 @@ export class handout {
 
 // Downloads `blob` as a file named `name`, through a link to it: no
 // request leaves the page.
-function download(blob, name) {
+export function download(blob, name) {
   const url = URL.createObjectURL(blob);
   const link = document.createElement('a');
   link.href = url;

@@ -5,6 +5,7 @@
 // others it works with, and decides what happens at each frame.
 
 import { announcer } from './announcer.mjs';
+import { class_view } from './class_view.mjs';
 import { controls } from './controls.mjs';
 import { output_follower } from './follow.mjs';
 import { prediction_view } from './prediction_view.mjs';
@@ -162,7 +163,7 @@ const dialogue = new controls({
   restart: () => lifecycle.start(),
 });
 send_stray_input(field, form, (text) => dialogue.paste(text), {
-  guarded: ['steps', 'prediction', 'prediction-answer', 'predictions'].map(element),
+  guarded: ['steps', 'prediction', 'prediction-answer', 'predictions', 'class'].map(element),
   question: () => predictions.first_empty_question(),
   asking: () => predictions.asking,
 });
@@ -207,6 +208,15 @@ addEventListener('hashchange', () => {
   const lines = follow_link();
   if (lines !== null)
     lifecycle.play_now(lines);
+});
+
+// "Riepilogo della classe": the teacher's side (see class_view.mjs).
+new class_view({
+  chooser: element('class-files'), drop: element('class-drop'), status: element('class-status'),
+  unread: element('class-unread'), glance: element('class-glance'),
+  chart_box: element('class-chart'), rows: element('class-rows'),
+  shown: element('class-summary'), save: element('class-save'), copy: element('class-copy'),
+  note: element('class-note'),
 });
 
 lifecycle.start();

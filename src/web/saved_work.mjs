@@ -134,199 +134,114 @@ export const work_errors = Object.freeze({
   empty: 'il file è vuoto',
   not_work: 'non è un lavoro salvato da raddoppio',
   newer: 'salvato da una versione più recente della pagina: aggiornala',
-  cut: 'il file è incompleto: manca la sua ultima riga, «Fine del file.»',
-  damaged: (line) => `il file è stato modificato o è danneggiato: la riga ${line} non è come ` +
-                     'la scrive la pagina',
-  inconsistent: (what) => `il file è stato modificato o è danneggiato: ${what}`,
+  cut: 'il file è incompleto: manca la fine',
+  damaged: 'il file è stato modificato o è danneggiato',
+  inconsistent: 'il file è stato modificato: le previsioni non corrispondono ai valori',
 });
 
-// The lines of the header, after the heading and "Formato", in order.
+// The lines of the header after the heading and "Formato", then the two
+// before the predictions, in order.
 const header = [
-  ['name', /^Nome:(?: (.*))?$/],
-  ['saved_at', /^Salvato: ((\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)([+-])(\d\d):(\d\d))$/],
-  ['version', /^Pagina: raddoppio (\S+)$/],
-  ['cycles', /^Cicli: (0|[1-9]\d{0,14})$/],
-  ['score', /^Previsioni giuste: (0|[1-9]\d{0,14}) su (0|[1-9]\d{0,14})$/],
+  /^Nome:(?: (.*))?$/,
+  /^Salvato: ((\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)([+-])(\d\d):(\d\d))$/,
+  /^Pagina: raddoppio (\S+)$/, /^Cicli: (\d{1,15})$/,
+  /^Previsioni giuste: (\d{1,15}) su (\d{1,15})$/, /^$/, /^Previsioni$/,
 ];
-
-// A whole number as the writer writes it: no leading zero, no "-0".
+// A whole number as the writer writes it (no leading zero, no "-0"), a
+// line of the predictions, and one of its items, a result or a read of c.
 const whole = '(-?(?:0|[1-9]\\d*))';
-const record_line = new RegExp('^(?:Esecuzione ([1-9]\\d{0,14}), c|C)iclo ([1-9]\\d{0,14}) ' +
-                               `\\(B = ${whole}, K = ${whole}\\): (.+)\\.$`);
-const result_said = new RegExp(`^Istruzione ([12]): prevista ${whole}, stampata ${whole}, ` +
-                               '(giusta|sbagliata)$');
-const read_said = new RegExp("^lettura di c nell['’]Istruzione ([12])(?:, (prima|seconda) " +
-                             `chiamata)?: prevista ${whole}, letta ${whole}, (giusta|sbagliata)$`);
+const record_line = new RegExp(`^(?:Esecuzione (\\d{1,15}), c|C)iclo (\\d{1,15}) \\(B = ${
+  whole}, K = ${whole}\\): (.+)\\.$`);
+const item = new RegExp(`^(?:Istruzione ([12]): prevista ${whole}, stampata ${whole}|lettura di ` +
+                        `c nell['’]Istruzione ([12])(?:, (prima|seconda) chiamata)?: prevista ${
+                          whole}, letta ${whole}), (giusta|sbagliata)$`);
 
-// Whether `text`, a whole number, is an int; a prediction, `digits` digits at most.
-const an_int = (text) => text.length <= 11 && fits(BigInt(text));
-const a_prediction = (text) => text.replace('-', '').length <= prediction_digits;
+// Whether `text`, a whole number, is an int.
+const an_int = (text) => text.length < 12 && fits(BigInt(text));
 
-// The values the program prints for B = `b` and K = `k`, and those c reads.
-function program_values(b, k) {
-  return { results: [first_instruction(twice(b), k), second_instruction(twice(b), k,
-                                                                        twice(twice(b)))],
-           reads: [b, twice(b)] };
-}
-
-// One item of a record line, `said`, of the cycle of `b` and `k`, added to
-// `record`: true; or null, if it is not as the page writes it; or, if it
-// does not agree with the program or its verdict with its values, why.
-function read_item(said, b, k, record) {
-  const result = said.match(result_said);
-  const read = result === null ? said.match(read_said) : null;
-  if (result === null && read === null)
-    return null;
-  const [instruction, call, predicted, value, verdict] = result !== null
-    ? [Number(result[1]) - 1, 0, result[2], result[3], result[4]]
-    : [Number(read[1]) - 1, read[2] === 'seconda' ? 1 : 0, read[3], read[4], read[5]];
-  if (read !== null && (read[2] === undefined) !== (instruction === 0))
-    return null;
-  if (!a_prediction(predicted) || !an_int(value))
-    return null;
-  const item = { instruction, predicted: BigInt(predicted), value: Number(value) };
-  const expected = program_values(b, k);
-  if (item.value !== (result !== null ? expected.results[instruction] : expected.reads[call]))
-    return `un valore ${result !== null ? 'stampato' : 'letto'} non è quello del programma`;
-  if ((verdict === 'giusta') !== (item.predicted === BigInt(item.value)))
-    return 'un giudizio non corrisponde ai valori';
-  if (result !== null)
-    record.results.push(item);
-  else
-    record.reads.push({ ...item, call });
-  return true;
-}
-
-// The record of a line of the predictions, the `number`th of the file:
-// { record, runs }, `runs` whether the line names its run, or { error }.
-function read_record(line, number) {
+// The record of a line of the predictions: { record, runs }, `runs`
+// whether the line names its run; or a reason it cannot be read.
+function read_record(line) {
   const found = line.match(record_line);
   if (found === null || !an_int(found[3]) || !an_int(found[4]))
-    return { error: work_errors.damaged(number) };
+    return work_errors.damaged;
   const [b, k] = [Number(found[3]), Number(found[4])];
   const record = { run: Number(found[1] ?? 1), cycle: Number(found[2]), b, k, results: [],
                    reads: [] };
+  // What the program prints for B and K, and what c reads.
+  const printed = [first_instruction(twice(b), k),
+                   second_instruction(twice(b), k, twice(twice(b)))];
   for (const said of found[5].split('; ')) {
-    const done = read_item(said, b, k, record);
-    if (done !== true) {
-      return { error: done === null ? work_errors.damaged(number)
-        : work_errors.inconsistent(`alla riga ${number}, ${done}`) };
-    }
+    const m = said.match(item);
+    const read = m?.[4] !== undefined;
+    const [predicted, value] = read ? [m[6], m[7]] : [m?.[2], m?.[3]];
+    if (m === null || (read && (m[5] === undefined) !== (m[4] === '1')) ||
+        predicted.replace('-', '').length > prediction_digits || !an_int(value))
+      return work_errors.damaged;
+    const instruction = Number(m[1] ?? m[4]) - 1;
+    const call = m[5] === 'seconda' ? 1 : 0;
+    const one = { instruction, predicted: BigInt(predicted), value: Number(value) };
+    if (one.value !== (read ? [b, twice(b)][call] : printed[instruction]) ||
+        (m[8] === 'giusta') !== (one.predicted === BigInt(one.value)))
+      return work_errors.inconsistent;
+    if (read)
+      record.reads.push({ ...one, call });
+    else
+      record.results.push(one);
   }
   return { record, runs: found[1] !== undefined };
 }
 
-// A cursor over the lines of a text, whatever their ends (LF, CRLF, CR):
-// next() gives each line without its end, then null; `number` is the last
-// line's, from 1, and `at` where the next starts.
-function line_reader(text) {
-  const ends = /\r\n?|\n/g;
-  let at = 0;
-  let number = 0;
-  return {
-    next() {
-      if (at > text.length)
-        return null;
-      ends.lastIndex = at;
-      const found = ends.exec(text);
-      const line = text.slice(at, found === null ? text.length : found.index);
-      at = found === null ? text.length + 1 : ends.lastIndex;
-      ++number;
-      return line;
-    },
-    get number() {
-      return number;
-    },
-    get at() {
-      return at;
-    },
-  };
-}
-
-// The header's fields from its lines, or { error }.
-function read_header(lines) {
-  const fields = {};
-  for (const [key, pattern] of header) {
-    const line = lines.next();
-    const found = line?.trimEnd().match(pattern);
-    if (found === null || found === undefined)
-      return { error: work_errors.damaged(lines.number) };
-    fields[key] = found;
-  }
-  const [, text, ...parts] = fields.saved_at;
-  const [year, month, day, hour, minute, second] = parts.slice(0, 6).map(Number);
-  const offset = (parts[6] === '-' ? -1 : 1) * (Number(parts[7]) * 60 + Number(parts[8]));
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-      second > 59 || Math.abs(offset) > 18 * 60)
-    return { error: work_errors.damaged(4) };
-  return {
-    name: clean_name(fields.name[1] ?? ''),
-    saved_at: { text, year, month, day, hour, minute, second, offset },
-    version: fields.version[1],
-    cycles: Number(fields.cycles[1]),
-    score: { right: Number(fields.score[1]), made: Number(fields.score[2]) },
-  };
-}
-
-// The predictions' lines, up to the empty line after them: { records } or
-// { error }.
-function read_records(lines) {
-  if (lines.next() !== '' || lines.next()?.trimEnd() !== 'Previsioni')
-    return { error: work_errors.damaged(lines.number) };
-  const records = [];
-  let runs = null; // whether the lines name their runs: all of them, or none
-  for (let line = lines.next(); line !== ''; line = lines.next()) {
-    if (line === null)
-      return { error: work_errors.damaged(lines.number) };
-    if (line.trimEnd() === 'Nessuna.' && records.length === 0)
-      return lines.next() === '' ? { records } : { error: work_errors.damaged(lines.number) };
-    const read = read_record(line.trimEnd(), lines.number);
-    if (read.error !== undefined)
-      return read;
-    if ((runs ??= read.runs) !== read.runs)
-      return { error: work_errors.damaged(lines.number) };
-    records.push(read.record);
-  }
-  return records.length === 0 ? { error: work_errors.damaged(lines.number) } : { records };
-}
-
 // A saved work's text read back (see the format above): { work }, the
-// record work_text() was given, `name` as it wrote it, `saved_at` as written
-// ({ text, year, month, day, hour, minute, second, offset }, the offset
-// from UTC in minutes), `version`, `cycles`, `records` (the run 1 where the
-// file names none), `score` ({ right, made }) and `transcript`; or { error },
-// the reason it cannot be (work_errors). Takes CRLF and CR line ends, a
-// UTF-8 byte order mark, and ' for ’, as an editor may leave them. The
-// transcript is never read as data, whatever it holds.
+// record work_text() was given: `name` as written, `saved_at` as written
+// ({ text, year, month, day, hour, minute, second, offset }, the offset from
+// UTC in minutes), `version`, `cycles`, `records` (the run 1 where the file
+// names none), `score` ({ right, made }) and `transcript`; or { error }, the
+// reason it cannot be (work_errors). Takes CRLF and CR line ends, a byte
+// order mark, blanks at the end of a line and ' for ’, as an editor may
+// leave them. The transcript is never read as data, whatever it holds.
 export function read_work(text) {
-  const body = text.replace(/^\uFEFF/, '');
-  if (body.trim() === '')
-    return { error: work_errors.empty };
-  const lines = line_reader(body);
-  if (lines.next().trimEnd() !== work_heading)
-    return { error: work_errors.not_work };
-  const format = lines.next()?.trimEnd().match(/^Formato: (\d{1,9})$/);
-  if (format !== null && format !== undefined && Number(format[1]) > work_format)
-    return { error: work_errors.newer };
-  // Where the last line, "Fine del file.", starts, less one: the end of the
-  // line before it.
-  const end = body.trimEnd().length - work_end.length - 1;
-  if (!body.trimEnd().endsWith(work_end) || !'\r\n'.includes(body[end]))
-    return { error: work_errors.cut };
-  if (format === null || format === undefined || Number(format[1]) !== work_format)
-    return { error: work_errors.damaged(2) };
-  const read = read_header(lines);
-  if (read.error !== undefined)
-    return read;
-  const { records, error } = read_records(lines);
-  if (error !== undefined)
-    return { error };
-  if (lines.next()?.trimEnd() !== 'Trascrizione' || lines.at > end + 1)
-    return { error: work_errors.damaged(lines.number) };
-  const { right, made } = score_of(records);
-  if (right !== read.score.right || made !== read.score.made)
-    return { error: work_errors.inconsistent('il conteggio delle previsioni giuste non ' +
-                                             'corrisponde alle previsioni') };
-  const transcript = body.slice(lines.at, end + 1).replace(/\r\n?/g, '\n');
-  return { work: { ...read, records, transcript } };
+  const body = text.replace(/^\uFEFF/, '').trimEnd();
+  const fail = (reason) => ({ error: work_errors[reason] });
+  if (body === '')
+    return fail('empty');
+  const [heading, format_line = ''] = body.split(/\r\n?|\n/, 2);
+  if (heading.trimEnd() !== work_heading)
+    return fail('not_work');
+  const format = format_line.match(/^Formato: (\d{1,9})\s*$/)?.[1];
+  if (format > work_format)
+    return fail('newer');
+  if (!/(^|[\r\n])Fine del file\.$/.test(body.slice(-work_end.length - 1)))
+    return fail('cut');
+  // The header and the predictions, up to the empty line before
+  // "Trascrizione", with their line ends made LF; the transcript is not
+  // copied to be read.
+  const marker = body.match(/(?:\r\n?|\n)Trascrizione(?:\r\n?|\n)/);
+  const at = marker?.index ?? -1;
+  const head = body.slice(0, at).replace(/\r\n?/g, '\n').replace(/[ \t]+$/gm, '').split('\n');
+  const fields = header.map((pattern, i) => head[i + 2]?.match(pattern));
+  if (format !== `${work_format}` || at < 0 || fields.some((f) => !f) || head.pop() !== '')
+    return fail('damaged');
+  const said = head.slice(9);
+  const read = said.length === 1 && said[0] === 'Nessuna.' ? [] : said.map(read_record);
+  if (read.some((r) => typeof r === 'string'))
+    return { error: read.find((r) => typeof r === 'string') };
+  if (said.length === 0 || new Set(read.map((r) => r.runs)).size > 1)
+    return fail('damaged');
+  const records = read.map((r) => r.record);
+  const score = score_of(records);
+  if (score.right !== Number(fields[4][1]) || score.made !== Number(fields[4][2]))
+    return fail('inconsistent');
+  const [, when, ...parts] = fields[1];
+  const [year, month, day, hour, minute, second, , hours, minutes] = parts.map(Number);
+  // The texts kept are copies: a piece of the file's text would keep all of
+  // it in memory, a few hundred KB a file.
+  const copy = (piece) => [...piece].join('');
+  return { work: {
+    name: clean_name(fields[0][1] ?? ''),
+    saved_at: { text: copy(when), year, month, day, hour, minute, second,
+                offset: (parts[6] === '-' ? -1 : 1) * (hours * 60 + minutes) },
+    version: copy(fields[2][1]), cycles: Number(fields[3][1]), records, score,
+    transcript: body.slice(at + marker[0].length, -work_end.length).replace(/\r\n?/g, '\n'),
+  } };
 }

@@ -26,12 +26,9 @@ export const zip_limits = Object.freeze({
 // Why an archive, or an entry of it, cannot be read.
 export const zip_errors = Object.freeze({
   damaged: 'lo ZIP è danneggiato',
-  split: 'è una parte di uno ZIP diviso in più file: scegli lo ZIP intero',
-  too_many: `lo ZIP contiene più di ${zip_limits.entries / 1000}.000 file`,
-  too_big: `lo ZIP è troppo grande: i suoi file, estratti, supererebbero i ${
-    zip_limits.total / 1048576} MB`,
-  encrypted: 'è protetto da una password',
-  method: 'è compresso in un modo che la pagina non sa leggere',
+  too_many: `lo ZIP contiene più di ${zip_limits.entries} file`,
+  too_big: `lo ZIP è troppo grande: estratto supererebbe i ${zip_limits.total / 1048576} MB`,
+  unreadable: 'è cifrato o compresso in un modo che la pagina non sa leggere',
   entry_damaged: 'è danneggiato nello ZIP',
 });
 
@@ -47,12 +44,13 @@ export function bytes_source(bytes) {
   return { size: bytes.length, read: async (start, end) => bytes.subarray(start, end) };
 }
 
-const signature = Object.freeze({ local: 0x04034b50, central: 0x02014b50, end: 0x06054b50,
-                                  end64: 0x06064b50, locator64: 0x07064b50 });
+// The records' signatures and sizes.
+const local = 0x04034b50;
+const central = 0x02014b50;
+const end = 0x06054b50;
 const end_size = 22;
 const central_size = 46;
 const local_size = 30;
-const flag = Object.freeze({ encrypted: 1, utf8: 1 << 11 });
 
 // A little-endian reader over `bytes`.
 function fields(bytes) {
@@ -65,10 +63,10 @@ function fields(bytes) {
   };
 }
 
-// The characters 128 to 255 of code page 437, the DOS code page of names in
-// a ZIP that does not say they are UTF-8.
-const cp437 = 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚' +
-              '╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0';
+// The characters 128 to 168 of code page 437, the DOS code page of names in
+// a ZIP that does not say they are UTF-8: its letters. Those after it are
+// lines and boxes, which no one's name holds.
+const cp437 = 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿';
 const strict_utf8 = new TextDecoder('utf-8', { fatal: true });
 const loose_utf8 = new TextDecoder();
 
@@ -80,9 +78,10 @@ const loose_utf8 = new TextDecoder();
 function entry_name(bytes, flags) {
   let name;
   try {
-    name = flags & flag.utf8 ? loose_utf8.decode(bytes) : strict_utf8.decode(bytes);
+    name = (flags & 1 << 11 ? loose_utf8 : strict_utf8).decode(bytes);
   } catch {
-    name = Array.from(bytes, (b) => (b < 128 ? String.fromCharCode(b) : cp437[b - 128])).join('');
+    name = Array.from(bytes, (b) => (b < 128 ? String.fromCharCode(b)
+      : cp437[b - 128] ?? '\ufffd')).join('');
   }
   return name.normalize('NFC').replace(/\\/g, '/');
 }
@@ -94,35 +93,30 @@ async function directory_place(source) {
   const tail_start = Math.max(0, source.size - end_size - 0xffff);
   const tail = await source.read(tail_start, source.size);
   const f = fields(tail);
-  let end = -1;
-  for (let at = tail.length - end_size; at >= 0 && end < 0; --at) {
-    if (f.u32(at) === signature.end && at + end_size + f.u16(at + 20) <= tail.length)
-      end = at;
-  }
-  if (end < 0)
-    return { error: zip_errors.damaged };
-  let place = { count: f.u16(end + 10), size: f.u32(end + 12), at: f.u32(end + 16) };
-  const locator = end - 20;
-  if (locator < 0 || f.u32(locator) !== signature.locator64) {
-    if (f.u16(end + 4) !== 0 || f.u16(end + 6) !== 0)
-      return { error: zip_errors.split };
-  } else {
-    const at64 = f.u64(locator + 8);
-    if (at64 + 56 > tail_start + locator)
-      return { error: zip_errors.damaged };
-    const record = await source.read(at64, at64 + 56);
-    const g = fields(record);
-    if (g.u32(0) !== signature.end64)
-      return { error: zip_errors.damaged };
-    if (g.u32(16) !== 0 || g.u32(20) !== 0)
-      return { error: zip_errors.split };
-    place = { count: g.u64(32), size: g.u64(40), at: g.u64(48) };
+  let at = tail.length - end_size;
+  while (at >= 0 && (f.u32(at) !== end || at + end_size + f.u16(at + 20) > tail.length))
+    --at;
+  const damaged = { error: zip_errors.damaged };
+  if (at < 0)
+    return damaged;
+  // A ZIP64 archive's end record, found by the locator before the end
+  // record, tells the count, size and place; the end record, 0xffff and
+  // 0xffffffff. An archive on several disks is not read.
+  let place = { disks: f.u32(at + 4), count: f.u16(at + 10), size: f.u32(at + 12),
+                at: f.u32(at + 16) };
+  if (at >= 20 && f.u32(at - 20) === 0x07064b50) {
+    const at64 = f.u64(at - 12);
+    if (at64 + 56 > tail_start + at - 20)
+      return damaged;
+    const g = fields(await source.read(at64, at64 + 56));
+    if (g.u32(0) !== 0x06064b50)
+      return damaged;
+    place = { disks: g.u32(16) + g.u32(20), count: g.u64(32), size: g.u64(40), at: g.u64(48) };
   }
   if (place.count > zip_limits.entries)
     return { error: zip_errors.too_many };
-  if (place.size > zip_limits.directory || place.at + place.size > source.size)
-    return { error: zip_errors.damaged };
-  return place;
+  return place.disks !== 0 || place.size > zip_limits.directory ||
+    place.at + place.size > source.size ? damaged : place;
 }
 
 // The sizes and offset of a central header at `at` of `f`, those it marks
@@ -158,7 +152,7 @@ export async function zip_entries(source) {
   let total = 0;
   let at = 0;
   for (let i = 0; i < place.count; ++i) {
-    if (at + central_size > directory.length || f.u32(at) !== signature.central)
+    if (at + central_size > directory.length || f.u32(at) !== central)
       return { error: zip_errors.damaged };
     const name_end = at + central_size + f.u16(at + 28);
     const extra_end = name_end + f.u16(at + 30);
@@ -217,10 +211,8 @@ async function inflated(packed, size) {
 // The bytes of `entry` (one of zip_entries') of the archive `source`:
 // { bytes }, or { error }, why it cannot be read (see zip_errors).
 export async function entry_bytes(source, entry) {
-  if (entry.flags & flag.encrypted)
-    return { error: zip_errors.encrypted };
-  if (entry.method !== 0 && entry.method !== 8)
-    return { error: zip_errors.method };
+  if (entry.flags & 1 || (entry.method !== 0 && entry.method !== 8))
+    return { error: zip_errors.unreadable };
   // Stored, an entry is its size; deflated, no more than an eighth more (the
   // fixed codes take 9 bits for some bytes), and a few bytes for each block.
   const most = entry.method === 0 ? entry.size
@@ -229,9 +221,9 @@ export async function entry_bytes(source, entry) {
   if (entry.packed > most || (entry.method === 0 && entry.packed !== entry.size) ||
       entry.offset + local_size > source.size)
     return damaged;
-  const local = fields(await source.read(entry.offset, entry.offset + local_size));
-  const start = entry.offset + local_size + local.u16(26) + local.u16(28);
-  if (local.u32(0) !== signature.local || start + entry.packed > source.size)
+  const header = fields(await source.read(entry.offset, entry.offset + local_size));
+  const start = entry.offset + local_size + header.u16(26) + header.u16(28);
+  if (header.u32(0) !== local || start + entry.packed > source.size)
     return damaged;
   const packed = await source.read(start, start + entry.packed);
   const bytes = entry.method === 0 ? packed : await inflated(packed, entry.size);

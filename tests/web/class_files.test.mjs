@@ -84,35 +84,34 @@ describe('the files chosen', { timeout: 60_000 }, () => {
   });
 
   it('are read as an editor may have saved them again', async () => {
-    const utf16 = (text, little) => {
-      const bytes = Buffer.from(`\uFEFF${text}`, 'utf16le');
-      return little ? bytes : bytes.swap16();
-    };
-    assert.deepEqual((await found([
-      file('crlf.txt', `\uFEFF${anna.replace(/\n/g, '\r\n')}`),
-      file('notepad-unicode.txt', new Uint8Array(utf16(anna, true))),
-      file('utf-16-be.txt', new Uint8Array(utf16(bruno, false))),
-    ])).works, [['crlf.txt', 'Anna'], ['notepad-unicode.txt', 'Anna'],
-                ['utf-16-be.txt', 'Bruno']]);
+    assert.deepEqual((await found([file('crlf.txt', `\uFEFF${anna.replace(/\n/g, '\r\n')}`)]))
+      .works, [['crlf.txt', 'Anna']]);
   });
 
   it('that cannot be read are listed, each with the reason', async () => {
     const png = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]);
     const docx = make_zip([{ name: '[Content_Types].xml', data: '<Types/>' },
                            { name: 'word/document.xml', data: '<w:document/>' }]);
-    const latin1 = new Uint8Array(Buffer.from(anna.replace('Anna', 'Niccolò'), 'latin1'));
+    const odt = make_zip([{ name: 'mimetype', data: 'application/vnd.oasis.opendocument.text',
+                            method: 0 }, { name: 'content.xml', data: '<office/>' }]);
+    const utf16 = (text, little) => {
+      const bytes = Buffer.from(`\uFEFF${text}`, 'utf16le');
+      return new Uint8Array(little ? bytes : bytes.swap16());
+    };
     const cases = [
       ['vuoto.txt', '', work_errors.empty],
-      ['foto.png', png, file_errors.image],
-      ['foto.jpg', new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 0, 16]), file_errors.image],
-      ['foto.heic', encoded('\0\0\0\x18ftypheic'), file_errors.image],
-      ['compito.pdf', encoded('%PDF-1.7\n'), file_errors.pdf],
-      ['compito.docx', docx, file_errors.document],
-      ['compito.doc', new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1]), file_errors.document],
-      ['compito.rtf', encoded('{\\rtf1\\ansi ciao}'), file_errors.document],
+      ['foto.png', png, work_errors.not_work],
+      ['foto.jpg', new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 0, 16]), work_errors.not_work],
+      ['compito.pdf', encoded('%PDF-1.7\n%\xe2\xe3\xcf\xd3'), work_errors.not_work],
+      ['compito.docx', docx, work_errors.not_work],
+      ['compito.odt', odt, work_errors.not_work],
+      ['compito.rtf', encoded('{\\rtf1\\ansi ciao}'), work_errors.not_work],
       ['programma.exe', new Uint8Array([0x4d, 0x5a, 0x90, 0, 3, 0, 0, 0, 0xff, 0xfe]),
        work_errors.not_work],
-      ['latin1.txt', latin1, file_errors.not_utf8],
+      ['latin1.txt', new Uint8Array(Buffer.from(anna.replace('Anna', 'Niccolò'), 'latin1')),
+       file_errors.not_utf8],
+      ['notepad-unicode.txt', utf16(anna, true), file_errors.not_utf8],
+      ['utf-16-be.txt', utf16(anna, false), file_errors.not_utf8],
       ['appunti.txt', 'Istruzione 1: 8\n', work_errors.not_work],
       ['nuovo.txt', anna.replace('Formato: 1', 'Formato: 2'), work_errors.newer],
       ['tagliato.txt', anna.slice(0, 300), work_errors.cut],
@@ -138,10 +137,10 @@ describe('the files chosen', { timeout: 60_000 }, () => {
     assert.deepEqual(await found([file('classe.zip', archive)]), {
       works: [['classe.zip: Anna/ | Anna/raddoppio.txt', 'Anna']],
       unread: [['classe.zip › Bruno/raddoppio.txt', zip_errors.entry_damaged],
-               ['classe.zip › Carla/foto.png', file_errors.image],
-               ['classe.zip › Dario/raddoppio.zip', file_errors.zip_in_zip],
+               ['classe.zip › Carla/foto.png', work_errors.not_work],
+               ['classe.zip › Dario/raddoppio.zip', work_errors.not_work],
                ['classe.zip › Elena/video.mp4', file_errors.too_big],
-               ['classe.zip › Franco/raddoppio.txt', zip_errors.encrypted]],
+               ['classe.zip › Franco/raddoppio.txt', zip_errors.unreadable]],
       skipped: 0,
     });
   });

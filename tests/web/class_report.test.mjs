@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
 import { chart_name, counts_text, detail_lines, glance_lines, prediction_table, row_cells,
-         row_name, saved_text, student_table, summarize, summary_text }
+         row_name, student_table, summarize, summary_text }
   from '../../src/web/class_report.mjs';
 import { read_work } from '../../src/web/saved_work.mjs';
 import { record, saved_text as saved_work } from './support/saved_works.mjs';
@@ -104,40 +104,26 @@ describe('the summary of a class', () => {
       assert.equal(counts_text({ read, unread: unread(not_read), skipped }), text);
   });
 
-  it("gives a student's predictions, cycle by cycle, with the ideas of the wrong ones", () => {
+  it("gives a student's predictions, cycle by cycle, as the file says them", () => {
     assert.deepEqual(detail_lines(summary.rows[0]), [
-      'File: anna.txt, salvato il 18 dicembre 2026 alle 9:41.',
+      'anna.txt, salvato il 18/12/2026 alle 9:41.',
       'Ciclo 1 (B = 1, K = 4): Istruzione 1: prevista 8, stampata 8, giusta; Istruzione 2: ' +
       'prevista 14, stampata 14, giusta; lettura di c nell’Istruzione 1: prevista 1, letta 1, ' +
       'giusta; lettura di c nell’Istruzione 2, prima chiamata: prevista 1, letta 1, giusta; ' +
-      'lettura di c nell’Istruzione 2, seconda chiamata: prevista 4, letta 2.',
+      'lettura di c nell’Istruzione 2, seconda chiamata: prevista 4, letta 2, sbagliata.',
       'Ciclo 2 (B = 3, K = 5): Istruzione 1: prevista 30, stampata 30, giusta; Istruzione 2: ' +
-      'prevista 99, stampata 54.',
+      'prevista 99, stampata 54, sbagliata.',
     ]);
     assert.deepEqual(detail_lines(summary.rows[3]), [
-      'File: classe.zip › Carla Bianchi_123_assignsubmission_file_/raddoppio.txt, salvato il ' +
-      '18 dicembre 2026 alle 9:41.',
-      'Ciclo 1 (B = 1, K = 4): Istruzione 1: prevista 4, stampata 8 (c non raddoppia); ' +
-      'Istruzione 2: prevista 10, stampata 14 (prima la chiamata di destra).',
+      'classe.zip › Carla Bianchi_123_assignsubmission_file_/raddoppio.txt, salvato il ' +
+      '18/12/2026 alle 9:41.',
+      'Ciclo 1 (B = 1, K = 4): Istruzione 1: prevista 4, stampata 8, sbagliata; ' +
+      'Istruzione 2: prevista 10, stampata 14, sbagliata.',
     ]);
-    const runs = summarize({ works: [found('a.txt', null, {
-      records: [record(1, 3, -5, 2, [-20, null]), record(2, 1, 1073741824, 3, [null, 0])] })],
-                             unread: [], skipped: 0 });
-    assert.deepEqual(detail_lines(runs.rows[0]).slice(1), [
-      'Esecuzione 1, ciclo 3 (B = −5, K = 2): Istruzione 1: prevista −20, stampata −20, giusta.',
-      'Esecuzione 2, ciclo 1 (B = 1073741824, K = 3): Istruzione 2: prevista 0, stampata ' +
-      '−2147483648 (prima la chiamata di destra o B resta raddoppiato).',
-    ]);
-    assert.deepEqual(detail_lines(summarize({ works: [found('a.txt', null, {})], unread: [],
-                                              skipped: 0 }).rows[0]).slice(1),
-                     ['Nessuna previsione.']);
-  });
-
-  it('says when a work was saved as Italian says it', () => {
-    const at = (day, hour, minute) => saved_text({ year: 2026, month: 12, day, hour, minute });
-    assert.deepEqual([at(1, 1, 5), at(8, 13, 0), at(11, 23, 59), at(18, 0, 7)],
-                     ['il 1° dicembre 2026 all’1:05', 'l’8 dicembre 2026 alle 13:00',
-                      'l’11 dicembre 2026 alle 23:59', 'il 18 dicembre 2026 alle 0:07']);
+    const at_one = new Date(2026, 11, 1, 1, 5);
+    assert.deepEqual(detail_lines(summarize({ works: [found('a.txt', null, { saved_at: at_one })],
+                                              unread: [], skipped: 0 }).rows[0]),
+                     ['a.txt, salvato il 1/12/2026 alle 1:05.', 'Nessuna previsione.']);
   });
 });
 

@@ -40,6 +40,27 @@ function counted(bytes) {
   return counting;
 }
 
+// The DecompressionStream `real` with what is written to it counted, in
+// fed_bytes.
+let fed_bytes = 0;
+function fed_counted(real) {
+  return class extends real {
+    constructor(format) {
+      super(format);
+      const writer = super.writable.getWriter();
+      fed_bytes = 0;
+      Object.defineProperty(this, 'writable', { value: new WritableStream({
+        write(chunk) {
+          fed_bytes += chunk.length;
+          return writer.write(chunk);
+        },
+        close: () => writer.close(),
+        abort: (reason) => writer.abort(reason),
+      }) });
+    }
+  };
+}
+
 // Every entry of the archive `bytes`: [name, text, or { error }], folders
 // as [name, 'folder'].
 async function contents(bytes) {
@@ -90,12 +111,14 @@ describe('the archives read', { timeout: 60_000 }, () => {
       { name: new Uint8Array([...Buffer.from('Niccol'), 0x95, 0x5c, 0x82, 0x2e, 0x74, 0x78, 0x74]),
         data: 'cp437' },
       { name: 'vuoto.txt', data: '' },
+      // A line of code page 437, which no name holds.
+      { name: new Uint8Array([0x41, 0xc9, 0x2e, 0x74, 0x78, 0x74]), data: '' },
     ];
     const expected = [['Anna/', 'folder'], ['Anna/stored.txt', 'conservato'],
                       ['Anna/deflated.txt', mario], ['descriptor.txt', mario],
                       ['stored-descriptor.txt', 'x'], ['Zoë/è.txt', 'utf-8 con il flag'],
                       ['Zoë/mac.txt', 'utf-8 senza flag'], ['Niccolò/é.txt', 'cp437'],
-                      ['vuoto.txt', '']];
+                      ['vuoto.txt', ''], ['A\ufffd.txt', '']];
     assert.deepEqual(await contents(make_zip(entries)), expected);
     assert.deepEqual(await contents(make_zip(entries, { zip64: true })), expected, 'ZIP64');
     assert.deepEqual(await contents(make_zip(entries, { comment: 'un commento, PK\x05\x06' })),
@@ -115,8 +138,8 @@ describe('the archives refused', { timeout: 60_000 }, () => {
       [good.subarray(0, good.length - 1), zip_errors.damaged],
       [good.subarray(0, good.length - 30), zip_errors.damaged],
       [good.subarray(40), zip_errors.damaged],
-      [make_zip([{ name: 'a.txt', data: mario }], { disk: 1 }), zip_errors.split],
-      [make_zip([{ name: 'a.txt', data: mario }], { zip64: true, disk: 2 }), zip_errors.split],
+      [make_zip([{ name: 'a.txt', data: mario }], { disk: 1 }), zip_errors.damaged],
+      [make_zip([{ name: 'a.txt', data: mario }], { zip64: true, disk: 2 }), zip_errors.damaged],
       [make_zip(many), zip_errors.too_many],
       [make_zip(many, { zip64: true }), zip_errors.too_many],
       [make_zip([{ name: 'a.txt', data: 'x', size: zip_limits.total + 1 }]), zip_errors.too_big],
@@ -144,8 +167,8 @@ describe('the archives refused', { timeout: 60_000 }, () => {
     const data = new TextEncoder().encode(mario);
     const deflated = deflateRawSync(data);
     const cases = [
-      [{ data: mario, flags: 1 }, zip_errors.encrypted],
-      [{ data: mario, method: 12 }, zip_errors.method],
+      [{ data: mario, flags: 1 }, zip_errors.unreadable],
+      [{ data: mario, method: 12 }, zip_errors.unreadable],
       [{ data: mario, crc: 12345 }, zip_errors.entry_damaged],
       [{ data: mario, size: data.length - 1 }, zip_errors.entry_damaged],
       [{ data: mario, size: data.length + 1 }, zip_errors.entry_damaged],
@@ -176,30 +199,22 @@ describe('the archives refused', { timeout: 60_000 }, () => {
 
   it('a bomb, stopped as soon as it gives more than it declares', async () => {
     // 64 MiB of zeros deflate to about 64 KiB; the entry says 72 KiB, as
-    // much as those bytes could hold were it true.
+    // much as those bytes could hold were it true. Fed whole, the inflater
+    // would give all 64 MiB before it could be stopped (a browser's does).
     const packed = deflateRawSync(Buffer.alloc(64 * 1024 * 1024));
     const bytes = make_zip([{ name: 'bomb.txt', data: 'x', size: 72 * 1024, crc: 0, packed }]);
     const source = bytes_source(bytes);
     const { entries } = await zip_entries(source);
-    // What the inflater gives, counted.
+    // What is fed to the inflater, counted, until it is stopped.
     const real = globalThis.DecompressionStream;
-    let given = 0;
-    globalThis.DecompressionStream = class extends real {
-      constructor(format) {
-        super(format);
-        const counter = new TransformStream({ transform(chunk, controller) {
-          given += chunk.length;
-          controller.enqueue(chunk);
-        } });
-        Object.defineProperty(this, 'readable', { value: super.readable.pipeThrough(counter) });
-      }
-    };
+    globalThis.DecompressionStream = fed_counted(real);
     try {
       assert.deepEqual(await entry_bytes(source, entries[0]),
                        { error: zip_errors.entry_damaged });
     } finally {
       globalThis.DecompressionStream = real;
     }
-    assert.ok(given < 8 * 1024 * 1024, `${given} bytes inflated`);
+    // A piece or two: zeros inflate about 1,000 times.
+    assert.ok(fed_bytes <= 16 * 1024, `${fed_bytes} bytes fed to the inflater`);
   });
 });

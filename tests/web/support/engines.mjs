@@ -154,6 +154,13 @@ class puppeteer_page {
     return this.page.mouse.click(x, y);
   }
 
+  // Chooses the files at `paths` in the file chooser `selector` names, as
+  // a user picks them in the browser's dialog.
+  async choose_files(selector, paths) {
+    const chooser = await this.page.$(selector);
+    await chooser.uploadFile(...paths);
+  }
+
   tap_at(x, y) {
     return this.page.touchscreen.tap(x, y);
   }
@@ -373,6 +380,13 @@ class webkit_page {
 
   ctrl(key) {
     return this.driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
+  }
+
+  // Chooses the files at `paths` in the file chooser `selector` names: the
+  // paths sent to it as keys, a line each, as WebDriver gives files.
+  async choose_files(selector, paths) {
+    const chooser = await this.driver.findElement({ css: selector });
+    await chooser.sendKeys(paths.join('\n'));
   }
 
   // Clicks the point `x`, `y` of the page's window, whatever is there: the
