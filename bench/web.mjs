@@ -4,9 +4,11 @@
 // they run) and the longest gap between frames meanwhile, the same 100,000
 // cycles through tools/wasi-run, the tab's memory before and after, the
 // memory left by a paste of 1 MB of replies the program refuses, what a
-// step of the step view costs to show, and how soon a key typed at a
-// prompt is drawn. Prints one table, with a column for each earlier page
-// named on the command line, measured in the same run.
+// step of the step view costs to show, how soon a key typed at a prompt is
+// drawn, and what the class summary takes of 30 and 300 works, a ZIP of
+// 300 and a ZIP bomb (bench/class_summary.mjs). Prints one table, with a
+// column for each earlier page named on the command line, measured in the
+// same run.
 // Run by bench/web.
 //
 // Usage: node bench/web.mjs [[NAME=]EARLIER.html...]
@@ -15,6 +17,7 @@ import { statSync } from 'node:fs';
 import process from 'node:process';
 import { setTimeout as sleep } from 'node:timers/promises';
 
+import { measure_class_summary } from './class_summary.mjs';
 import { launch } from '../tests/web/support/engines.mjs';
 import { page_file, program_file, wasi_run } from '../tests/web/support/paths.mjs';
 import { start_server } from '../tests/web/support/server.mjs';
@@ -247,6 +250,13 @@ for (const page of pages) {
   page.delays = await key_to_frame_ms(tab);
   await tab.close();
 }
+// The class summary, where a page has one.
+for (const page of pages) {
+  const tab = await browser.open(page.url);
+  const has_summary = await tab.evaluate(() => document.getElementById('class') !== null);
+  await tab.close();
+  page.summary = has_summary ? await measure_class_summary(browser, page.url) : null;
+}
 await browser.close();
 for (const page of pages)
   await page.server.close();
@@ -298,6 +308,14 @@ const rows = [
    (p) => (p.steps.length === 0 ? '-'
      : `${median(p.steps).toFixed(1)} ms, ${Math.max(...p.steps).toFixed(1)} ms`), '1 frame',
    (p) => (p.steps.length === 0 ? null : Math.max(...p.steps) <= 1000 / 60)],
+  ...['30', '300', 'ZIP of 300', 'ZIP bomb (1 GiB in 1 MiB)'].map((name) => [
+    `class summary of ${name === '30' || name === '300' ? `${name} works` : `a ${name}`}: ` +
+    'time, JS heap kept (median of 5)',
+    (p) => (p.summary === null ? '-' : `${ms(p.summary[name].ms)}, ` +
+      `${mib(p.summary[name].after - p.summary[name].before)}`),
+    name === '300' || name === 'ZIP of 300' ? '< 1 s' : '',
+    name === '300' || name === 'ZIP of 300'
+      ? (p) => (p.summary === null ? null : p.summary[name].ms < 1000) : null]),
   ['key typed at a prompt to next frame (median, worst of 19)',
    (p) => `${median(p.delays).toFixed(1)} ms, ${Math.max(...p.delays).toFixed(1)} ms`, '1 frame',
    (p) => Math.max(...p.delays) <= 1000 / 30],
