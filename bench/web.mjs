@@ -277,7 +277,7 @@ const as_ratio = (value) => `${value.toFixed(2)}x`;
 // Each row: what is measured, its text for a page, the target, and whether
 // a page meets it (null: no target).
 const rows = [
-  ['page size', (p) => kib(p.size), '<= 128 KiB', (p) => p.size <= 128 * 1024],
+  ['page size', (p) => kib(p.size), '<= 144 KiB', (p) => p.size <= 144 * 1024],
   ['first prompt drawn after navigation (median of 11)', (p) => ms(median(p.first)),
    '<= 300 ms', (p) => median(p.first) <= 300],
   [`paste of 2,000 cycles to the end (median of ${rounds})`,

@@ -60,9 +60,10 @@ describe('the build of the page', () => {
 });
 
 describe('the page as written', () => {
-  it('is one file of less than 128 KiB, the program in it', () => {
+  // 144 KiB since the class summary, which takes about 19 KiB of it.
+  it('is one file of less than 144 KiB, the program in it', () => {
     const size = statSync(page_file).size;
-    assert.ok(size < 128 * 1024, `${page_file} is ${size} bytes`);
+    assert.ok(size < 144 * 1024, `${page_file} is ${size} bytes`);
   });
 
   it('holds one script and one style, each allowed by its hash, and nothing else', () => {
