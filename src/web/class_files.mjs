@@ -102,7 +102,7 @@ export async function read_chosen(files) {
     if (source.size <= file_limit)
       source = bytes_source(await source.read(0, source.size));
     const head = await source.read(0, 4);
-    if (/^PK(\x03\x04|\x05\x06)$/.test(String.fromCharCode(...head))) {
+    if (['PK\x03\x04', 'PK\x05\x06'].includes(String.fromCharCode(...head))) {
       await read_archive(source, file.name, found);
       continue;
     }

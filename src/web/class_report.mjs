@@ -21,7 +21,7 @@ function name_from(source) {
   if (folder !== undefined && folder.split('_')[0].trim() !== '')
     return { name: folder.split('_')[0].trim(), named_by: 'folder' };
   const file = (source.entry ?? source.file).split('/').at(-1);
-  const platform = file.match(/^(.+?)_\d+_assignsubmission_/);
+  const platform = file.match(/(.+?)_\d+_assignsubmission_/);
   return { name: platform === null ? file.replace(/\.txt$/i, '') : platform[1].trim(),
            named_by: 'file' };
 }
@@ -106,10 +106,11 @@ export function summarize({ works, unread, skipped }) {
 
 // ---- Its words
 
-// `count` things, one or many: "1 studente", "12 studenti".
-const counted = (count, one, many) => `${count_text(count)} ${count === 1 ? one : many}`;
-const students_text = (count) => (count === 0 ? 'nessuno studente'
-  : counted(count, 'studente', 'studenti'));
+// `count` things, none, one or many: "nessuno studente", "1 studente",
+// "12 studenti".
+const counted = (count, none, one, many) => (count === 0 ? none
+  : `${count_text(count)} ${count === 1 ? one : many}`);
+const students_text = (count) => counted(count, 'nessuno studente', 'studente', 'studenti');
 
 // What was read, said once: "Letti 28 file, 2 non letti".
 export function counts_text({ read, unread, skipped }) {
@@ -118,7 +119,7 @@ export function counts_text({ read, unread, skipped }) {
   if (unread.length > 0)
     parts.push(`${count_text(unread.length)} non lett${unread.length === 1 ? 'o' : 'i'}`);
   if (skipped > 0)
-    parts.push(`${counted(skipped, 'file di sistema ignorato', 'file di sistema ignorati')}`);
+    parts.push(`${count_text(skipped)} file di sistema ignorat${skipped === 1 ? 'o' : 'i'}`);
   return `${parts.join(', ')}.`;
 }
 
@@ -141,9 +142,10 @@ export const other_name = 'un altro valore sbagliato';
 // then for each wrong idea, and for the other wrong values, how many
 // students' predictions came of it.
 export function glance_lines({ students, right, made, ideas, other }) {
+  const predictions = counted(made, 'nessuna previsione', 'previsione', 'previsioni');
   return [
-    `${students_text(students)}, ${counted(made, 'previsione', 'previsioni')}, ` +
-    `${counted(right, 'giusta', 'giuste')}.`,
+    `${students_text(students)}, ${predictions}, ${counted(right, 'nessuna giusta', 'giusta',
+                                                           'giuste')}.`,
     ...ideas.map((idea) => `${idea_text(idea)}: ${students_text(idea.students)}`),
     `${other_name}: ${students_text(other)}`,
   ];
@@ -158,10 +160,6 @@ export const chart_bars = ({ ideas, other }) => [
 // The chart's name, which says every bar's count.
 export const chart_name = (glance) => `Studenti per idea sbagliata: ${
   chart_bars(glance).map(({ label, count }) => `${label}, ${students_text(count)}`).join('; ')}.`;
-
-// The heading of the table's columns.
-export const column_names = ['Studente', 'Cicli', 'Istruzione 1', 'Istruzione 2',
-                             'Letture di c', 'In tutto', 'Idee sbagliate'];
 
 // A student's name as the table shows it: marked when another row has it.
 export const row_name = ({ name, same_name }) => (same_name === null ? name

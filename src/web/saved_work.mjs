@@ -24,7 +24,7 @@
 // A later format changes the number after "Formato:"; a reader refuses a
 // number it does not know, rather than misread the file.
 
-import { first_instruction, fits, second_instruction, twice } from './int32.mjs';
+import { first_instruction, second_instruction, twice } from './int32.mjs';
 import { prediction_digits } from './predictions.mjs';
 
 export const work_format = 1;
@@ -156,8 +156,10 @@ const item = new RegExp(`^(?:Istruzione ([12]): prevista ${whole}, stampata ${wh
                         `c nell['’]Istruzione ([12])(?:, (prima|seconda) chiamata)?: prevista ${
                           whole}, letta ${whole}), (giusta|sbagliata)$`);
 
-// Whether `text`, a whole number, is an int.
-const an_int = (text) => text.length < 12 && fits(BigInt(text));
+// Whether `text`, a whole number as the writer writes it, is an int: its
+// value the same brought into 32 bits (a number of any length is a
+// Number, no longer than it takes to read).
+const an_int = (text) => (Number(text) | 0) === Number(text);
 
 // The record of a line of the predictions: { record, runs }, `runs`
 // whether the line names its run; or a reason it cannot be read.
@@ -205,22 +207,24 @@ export function read_work(text) {
   const fail = (reason) => ({ error: work_errors[reason] });
   if (body === '')
     return fail('empty');
-  const [heading, format_line = ''] = body.split(/\r\n?|\n/, 2);
+  const [heading, format_line] = body.split(/\r\n?|\n/, 2);
   if (heading.trimEnd() !== work_heading)
     return fail('not_work');
-  const format = format_line.match(/^Formato: (\d{1,9})\s*$/)?.[1];
+  const format = format_line?.match(/^Formato: (\d{1,9})\s*$/)?.[1];
   if (format > work_format)
     return fail('newer');
-  if (!/(^|[\r\n])Fine del file\.$/.test(body.slice(-work_end.length - 1)))
+  if (body.slice(Math.max(body.lastIndexOf('\n'), body.lastIndexOf('\r')) + 1) !== work_end)
     return fail('cut');
   // The header and the predictions, up to the empty line before
   // "Trascrizione", with their line ends made LF; the transcript is not
   // copied to be read.
   const marker = body.match(/(?:\r\n?|\n)Trascrizione(?:\r\n?|\n)/);
-  const at = marker?.index ?? -1;
-  const head = body.slice(0, at).replace(/\r\n?/g, '\n').replace(/[ \t]+$/gm, '').split('\n');
+  if (marker === null)
+    return fail('damaged');
+  const head = body.slice(0, marker.index).replace(/\r\n?/g, '\n').replace(/[ \t]+$/gm, '')
+    .split('\n');
   const fields = header.map((pattern, i) => head[i + 2]?.match(pattern));
-  if (format !== `${work_format}` || at < 0 || fields.some((f) => !f) || head.pop() !== '')
+  if (format !== `${work_format}` || fields.some((f) => !f) || head.pop() !== '')
     return fail('damaged');
   const said = head.slice(9);
   const read = said.length === 1 && said[0] === 'Nessuna.' ? [] : said.map(read_record);
@@ -242,6 +246,7 @@ export function read_work(text) {
     saved_at: { text: copy(when), year, month, day, hour, minute, second,
                 offset: (parts[6] === '-' ? -1 : 1) * (hours * 60 + minutes) },
     version: copy(fields[2][1]), cycles: Number(fields[3][1]), records, score,
-    transcript: body.slice(at + marker[0].length, -work_end.length).replace(/\r\n?/g, '\n'),
+    transcript: body.slice(marker.index + marker[0].length, -work_end.length)
+      .replace(/\r\n?/g, '\n'),
   } };
 }

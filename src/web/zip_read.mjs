@@ -45,7 +45,6 @@ export function bytes_source(bytes) {
 }
 
 // The records' signatures and sizes.
-const local = 0x04034b50;
 const central = 0x02014b50;
 const end = 0x06054b50;
 const end_size = 22;
@@ -58,8 +57,10 @@ function fields(bytes) {
   return {
     u16: (at) => view.getUint16(at, true),
     u32: (at) => view.getUint32(at, true),
-    // A 64-bit field, as a Number: exact below 2^53, past every limit above.
-    u64: (at) => view.getUint32(at, true) + view.getUint32(at + 4, true) * 2 ** 32,
+    // A 64-bit field, as a Number: its low 32 bits, or Infinity, past every
+    // limit here, when its high ones are not all zero (which is all that
+    // counts of them, whatever their order).
+    u64: (at) => (view.getUint32(at + 4) === 0 ? view.getUint32(at, true) : Infinity),
   };
 }
 
@@ -88,7 +89,7 @@ function entry_name(bytes, flags) {
 
 // Where the central directory is, and its entries' count, from the end
 // record (and ZIP64's, where the end record defers to it): { count, at,
-// size } or { error }.
+// size }, or why the archive cannot be read (one of zip_errors).
 async function directory_place(source) {
   const tail_start = Math.max(0, source.size - end_size - 0xffff);
   const tail = await source.read(tail_start, source.size);
@@ -96,7 +97,7 @@ async function directory_place(source) {
   let at = tail.length - end_size;
   while (at >= 0 && (f.u32(at) !== end || at + end_size + f.u16(at + 20) > tail.length))
     --at;
-  const damaged = { error: zip_errors.damaged };
+  const damaged = zip_errors.damaged;
   if (at < 0)
     return damaged;
   // A ZIP64 archive's end record, found by the locator before the end
@@ -106,35 +107,34 @@ async function directory_place(source) {
                 at: f.u32(at + 16) };
   if (at >= 20 && f.u32(at - 20) === 0x07064b50) {
     const at64 = f.u64(at - 12);
-    if (at64 + 56 > tail_start + at - 20)
-      return damaged;
-    const g = fields(await source.read(at64, at64 + 56));
-    if (g.u32(0) !== 0x06064b50)
+    const record = await source.read(at64, at64 + 56);
+    const g = fields(record);
+    if (record.length < 56 || g.u32(0) !== 0x06064b50)
       return damaged;
     place = { disks: g.u32(16) + g.u32(20), count: g.u64(32), size: g.u64(40), at: g.u64(48) };
   }
   if (place.count > zip_limits.entries)
-    return { error: zip_errors.too_many };
-  return place.disks !== 0 || place.size > zip_limits.directory ||
-    place.at + place.size > source.size ? damaged : place;
+    return zip_errors.too_many;
+  return place.disks !== 0 || place.size > zip_limits.directory ? damaged : place;
 }
 
 // The sizes and offset of a central header at `at` of `f`, those it marks
-// as in its ZIP64 extra field (0xffffffff) taken from there.
+// as in its ZIP64 extra field (0xffffffff) taken from there, in their
+// order; null if it has no such field that holds them.
 function sizes_of(f, at, extra_start, extra_end) {
   const sizes = { size: f.u32(at + 24), packed: f.u32(at + 20), offset: f.u32(at + 42) };
   const wide = ['size', 'packed', 'offset'].filter((key) => sizes[key] === 0xffffffff);
-  for (let x = extra_start; x + 4 <= extra_end && wide.length > 0; x += 4 + f.u16(x + 2)) {
-    if (f.u16(x) !== 1)
-      continue;
-    if (x + 4 + 8 * wide.length > extra_end)
-      return null;
-    wide.forEach((key, i) => {
-      sizes[key] = f.u64(x + 4 + 8 * i);
-    });
+  if (wide.length === 0)
     return sizes;
+  for (let x = extra_start; x + 4 + 8 * wide.length <= extra_end; x += 4 + f.u16(x + 2)) {
+    if (f.u16(x) === 1) {
+      wide.forEach((key, i) => {
+        sizes[key] = f.u64(x + 4 + 8 * i);
+      });
+      return sizes;
+    }
   }
-  return wide.length === 0 ? sizes : null;
+  return null;
 }
 
 // The entries of the archive `source`, from its central directory: { entries },
@@ -144,9 +144,11 @@ function sizes_of(f, at, extra_start, extra_end) {
 // declare more than zip_limits.total bytes in all, before reading them.
 export async function zip_entries(source) {
   const place = await directory_place(source);
-  if (place.error !== undefined)
-    return place;
+  if (typeof place === 'string')
+    return { error: place };
   const directory = await source.read(place.at, place.at + place.size);
+  if (directory.length !== place.size)
+    return { error: zip_errors.damaged };
   const f = fields(directory);
   const entries = [];
   let total = 0;
@@ -175,10 +177,11 @@ export async function zip_entries(source) {
 }
 
 // Raw DEFLATE data `packed` inflated to exactly `size` bytes, or null if it
-// is not that (damaged, or more than `size`). It is fed to the inflater a
-// piece at a time, each only once what the last gave has been taken, so
-// that an entry that lies about its size costs at most a piece's expansion
-// (DEFLATE expands a byte to at most 258) beyond it before it is stopped.
+// is not that (damaged, or more than `size`: the first bytes past it are
+// not taken). It is fed to the inflater a piece at a time, each only once
+// what the last gave has been taken, so that an entry that lies about its
+// size costs at most a piece's expansion (DEFLATE expands a byte to at most
+// 258 times as many) beyond it before it is stopped.
 const piece = 4096;
 async function inflated(packed, size) {
   const stream = new DecompressionStream('deflate-raw');
@@ -196,9 +199,7 @@ async function inflated(packed, size) {
       const { done, value } = await reader.read();
       if (done)
         return length === size ? bytes : null;
-      if (value.length > size - length)
-        return null;
-      bytes.set(value, length);
+      bytes.set(value, length); // throws past `size`
       length += value.length;
     }
   } catch {
@@ -209,22 +210,23 @@ async function inflated(packed, size) {
 }
 
 // The bytes of `entry` (one of zip_entries') of the archive `source`:
-// { bytes }, or { error }, why it cannot be read (see zip_errors).
+// { bytes }, or { error }, why it cannot be read (see zip_errors). Packed
+// bytes more than the entry could take are not read: stored, it is its
+// size; deflated, less than twice its size (the fixed codes take 9 bits
+// for some bytes, and a block stored as it is 5 bytes more).
 export async function entry_bytes(source, entry) {
   if (entry.flags & 1 || (entry.method !== 0 && entry.method !== 8))
     return { error: zip_errors.unreadable };
-  // Stored, an entry is its size; deflated, no more than an eighth more (the
-  // fixed codes take 9 bits for some bytes), and a few bytes for each block.
-  const most = entry.method === 0 ? entry.size
-    : Math.ceil(entry.size * 9 / 8) + 5 * Math.ceil(entry.size / 65535) + 16;
   const damaged = { error: zip_errors.entry_damaged };
-  if (entry.packed > most || (entry.method === 0 && entry.packed !== entry.size) ||
-      entry.offset + local_size > source.size)
+  if (entry.method === 0 ? entry.packed !== entry.size : entry.packed > 2 * entry.size + 64)
     return damaged;
-  const header = fields(await source.read(entry.offset, entry.offset + local_size));
+  const head = await source.read(entry.offset, entry.offset + local_size);
+  if (head.length < local_size)
+    return damaged;
+  const header = fields(head);
+  // Where its data starts: past its local header's name and extra field.
+  // What is read from a wrong place fails its CRC-32, or to inflate.
   const start = entry.offset + local_size + header.u16(26) + header.u16(28);
-  if (header.u32(0) !== local || start + entry.packed > source.size)
-    return damaged;
   const packed = await source.read(start, start + entry.packed);
   const bytes = entry.method === 0 ? packed : await inflated(packed, entry.size);
   return bytes !== null && crc32(bytes) === entry.crc ? { bytes } : damaged;

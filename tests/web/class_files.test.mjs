@@ -44,7 +44,12 @@ describe('the files chosen', { timeout: 60_000 }, () => {
       { name: '__MACOSX/classe/3A/Anna/._raddoppio.txt', data: '\0\x05\x16\x07' },
       { name: 'classe/.DS_Store', data: '\0\0\0\x01Bud1' },
       { name: 'classe/3A/Thumbs.db', data: '\xd0\xcf\x11\xe0' },
+      { name: '.DS_Store', data: '\0\0\0\x01Bud1' },
+      { name: 'desktop.ini', data: '[.ShellClassInfo]' },
       { name: 'bruno.txt', data: bruno, method: 0 },
+      // Works named as no one would, not passed over for it.
+      ...['.DS_Store.txt', 'Thumbs.db.txt', 'desktop.ini.txt', 'x__MACOSX/a.txt', 'mimetype.txt',
+          'Anna/mimetype', 'x[Content_Types].xml'].map((name) => ({ name, data: anna })),
     ]);
     assert.deepEqual(await found([file('anna.txt', anna), file('classe.zip', archive),
                                   file('moodle.zip', fixture('info-zip.zip')),
@@ -53,6 +58,11 @@ describe('the files chosen', { timeout: 60_000 }, () => {
         ['anna.txt', 'Anna'],
         ['classe.zip: classe/3A/Anna/ | classe/3A/Anna/raddoppio.txt', 'Anna'],
         ['classe.zip:  | bruno.txt', 'Bruno'],
+        ['classe.zip:  | .DS_Store.txt', 'Anna'], ['classe.zip:  | Thumbs.db.txt', 'Anna'],
+        ['classe.zip:  | desktop.ini.txt', 'Anna'],
+        ['classe.zip: x__MACOSX/ | x__MACOSX/a.txt', 'Anna'],
+        ['classe.zip:  | mimetype.txt', 'Anna'], ['classe.zip: Anna/ | Anna/mimetype', 'Anna'],
+        ['classe.zip:  | x[Content_Types].xml', 'Anna'],
         ["moodle.zip: Niccolò D'Amico_123457_assignsubmission_file_/ | Niccolò D'Amico_" +
          '123457_assignsubmission_file_/raddoppio-2026-12-18.txt', ''],
         ['moodle.zip: Mario Rossi_123456_assignsubmission_file_/ | Mario Rossi_123456_' +
@@ -63,12 +73,13 @@ describe('the files chosen', { timeout: 60_000 }, () => {
          '123457_assignsubmission_file_/raddoppio-2026-12-18.txt', ''],
       ],
       unread: [],
-      skipped: 3,
+      skipped: 5,
     });
   });
 
   it('give the record the file holds, without its transcript', async () => {
-    const { works: [{ work }] } = await read_chosen([file('anna.txt', anna)]);
+    const { works: [{ source, work }] } = await read_chosen([file('anna.txt', anna)]);
+    assert.deepEqual(source, { file: 'anna.txt', entry: null, folder: '' });
     const { transcript, ...record } = read_work(anna).work;
     assert.deepEqual(work, record);
     assert.ok(transcript.length > 0);
@@ -86,6 +97,49 @@ describe('the files chosen', { timeout: 60_000 }, () => {
   it('are read as an editor may have saved them again', async () => {
     assert.deepEqual((await found([file('crlf.txt', `\uFEFF${anna.replace(/\n/g, '\r\n')}`)]))
       .works, [['crlf.txt', 'Anna']]);
+  });
+
+  it('that cannot be read are listed, each with the reason in the teacher’s words', async () => {
+    const cases = [
+      ['vuoto.txt', '', 'il file è vuoto'],
+      ['foto.png', new Uint8Array([0x89, 0x50, 0x4e, 0x47]),
+       'non è un lavoro salvato da raddoppio'],
+      ['latin1.txt', new Uint8Array(Buffer.from(anna.replace('Anna', 'Niccolò'), 'latin1')),
+       'non è testo in UTF-8: forse è stato salvato di nuovo con un’altra codifica'],
+      ['nuovo.txt', anna.replace('Formato: 1', 'Formato: 2'),
+       'salvato da una versione più recente della pagina: aggiornala'],
+      ['tagliato.txt', anna.slice(0, 300), 'il file è incompleto: manca la fine'],
+      ['rotto.txt', anna.replace('Cicli:', 'Cicli'),
+       'il file è stato modificato o è danneggiato'],
+      ['ritoccato.txt', anna.replace('giuste: 1', 'giuste: 2'),
+       'il file è stato modificato: le previsioni non corrispondono ai valori'],
+      ['grande.txt', new Uint8Array(file_limit + 1),
+       'è troppo grande per essere un lavoro salvato (più di 4 MB)'],
+      ['vuoto.zip', make_zip([]), 'lo ZIP non contiene lavori salvati'],
+      ['rotto.zip', make_zip([]).subarray(0, 10), 'lo ZIP è danneggiato'],
+      ['tanti.zip', make_zip(Array.from({ length: 5001 }, (_, i) => ({ name: `${i}`, data: '',
+                                                                        method: 0 }))),
+       'lo ZIP contiene più di 5000 file'],
+      ['enorme.zip', make_zip([{ name: 'a', data: 'x', size: 50 * 1048576 + 1 }]),
+       'lo ZIP è troppo grande: estratto supererebbe i 50 MB'],
+      ['cifrato.zip', make_zip([{ name: 'a', data: anna, flags: 1 }]),
+       'cifrato.zip › a: è cifrato o compresso in un modo che la pagina non sa leggere'],
+      ['guasto.zip', make_zip([{ name: 'a', data: anna, crc: 1 }]),
+       'guasto.zip › a: è danneggiato nello ZIP'],
+    ];
+    const { unread } = await read_chosen(cases.map(([name, data]) => file(name, data)));
+    assert.deepEqual(unread.map(({ name, reason }) => `${name}: ${reason}`),
+                     cases.map(([name, , said]) => (said.includes('›') ? said
+                       : `${name}: ${said}`)));
+  });
+
+  it('in an archive, named in it, and the archive no more when it holds none', async () => {
+    const photo = new Uint8Array([0x89, 0x50, 0x4e, 0x47]);
+    assert.deepEqual((await found([file('foto.zip', make_zip([{ name: 'a.png', data: photo }])),
+                                   file('vuoto.zip', make_zip([{ name: 'a/', data: '',
+                                                                 method: 0 }]))])).unread,
+                     [['foto.zip › a.png', work_errors.not_work],
+                      ['vuoto.zip', file_errors.no_works]]);
   });
 
   it('that cannot be read are listed, each with the reason', async () => {
@@ -143,6 +197,31 @@ describe('the files chosen', { timeout: 60_000 }, () => {
                ['classe.zip › Franco/raddoppio.txt', zip_errors.unreadable]],
       skipped: 0,
     });
+  });
+
+  it('no bigger than a saved work may be are read at once', async () => {
+    // A Blob that says what was read of it.
+    const watched = (blob, name, read) => ({ name, size: blob.size, slice: (start, end) => {
+      read.push([start, end]);
+      return blob.slice(start, end);
+    } });
+    for (const [size, zip] of [[file_limit, false], [300, true]]) {
+      const read = [];
+      const data = zip ? make_zip([{ name: 'a.txt', data: anna }]) : new Uint8Array(size);
+      const { unread, works } = await read_chosen([watched(new Blob([data]), 'f', read)]);
+      assert.deepEqual(read, [[0, data.length]], `${size} bytes`);
+      assert.equal(zip ? works.length : unread[0].reason, zip ? 1 : work_errors.not_work);
+    }
+    // An archive bigger than that is read a slice at a time; an entry as big
+    // as a work may be is read.
+    const read = [];
+    const archive = make_zip([{ name: 'a.txt', data: anna },
+                              { name: 'b.txt', data: new Uint8Array(file_limit), method: 0 }]);
+    const { works, unread } = await read_chosen([watched(new Blob([archive]), 'f.zip', read)]);
+    assert.deepEqual([works.length, unread], [1, [{ name: 'f.zip › b.txt',
+                                                    reason: work_errors.not_work }]]);
+    assert.deepEqual(read[0], [0, 4]);
+    assert.ok(read.every(([start, end]) => end - start <= file_limit + 64), 'a slice too big');
   });
 
   it('too big is not read', async () => {

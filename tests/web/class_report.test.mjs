@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
 import { chart_name, counts_text, detail_lines, glance_lines, prediction_table, row_cells,
-         row_name, student_table, summarize, summary_text }
+         row_name, student_table, summarize, summary_said, summary_text, unread_text }
   from '../../src/web/class_report.mjs';
 import { read_work } from '../../src/web/saved_work.mjs';
 import { record, saved_text as saved_work } from './support/saved_works.mjs';
@@ -61,8 +61,12 @@ describe('the summary of a class', () => {
   it('names a work without a name by the innermost folder a platform names so', () => {
     const named = (file, entry) => summarize({ works: [found(file, entry, {})], unread: [],
                                               skipped: 0 }).rows[0].name;
-    assert.equal(named('c.zip', 'Consegne 3A/Elena Verdi_5_assignsubmission_file_/x.txt'),
+    assert.equal(named('c.zip', 'Consegne_3A/Elena Verdi_5_assignsubmission_file_/x.txt'),
                  'Elena Verdi');
+    assert.equal(named('c.zip', 'Elena Verdi _5_assignsubmission_file_/x.txt'), 'Elena Verdi');
+    assert.equal(named('c.zip', ' _5_/raddoppio.txt'), 'raddoppio');
+    assert.equal(named('raddoppio.txt.old', null), 'raddoppio.txt.old');
+    assert.equal(named('Franco _9_assignsubmission_file_raddoppio.txt', null), 'Franco');
     assert.equal(named('c.zip', 'Elena Verdi_5_assignsubmission_file_/sub/x.txt'), 'Elena Verdi');
     assert.equal(named('c.zip', 'Compiti 3A/raddoppio-2026-12-18.TXT'), 'raddoppio-2026-12-18');
     assert.equal(named('c.zip', '_5_/raddoppio.txt'), 'raddoppio');
@@ -93,6 +97,48 @@ describe('the summary of a class', () => {
     assert.equal(glance_lines(twelve.glance)[1], '8 (c non cambia B): 12 studenti');
   });
 
+  it('marks two works of one name, whatever its case and blanks, letter by letter', () => {
+    const marked = (...names) => summarize({
+      works: names.map(([name, folder]) => found('c.zip', `${folder}/a.txt`, { name })),
+      unread: [], skipped: 0,
+    }).rows.map((row) => row_name(row));
+    assert.deepEqual(marked(['', 'Anna  Rossi_1_x'], ['Anna Rossi', 'b']),
+                     ['Anna  Rossi (stesso nome, 1 di 2)', 'Anna Rossi (stesso nome, 2 di 2)']);
+    assert.deepEqual(marked(['ZOË', 'a'], ['zoë', 'b']),
+                     ['ZOË (stesso nome, 1 di 2)', 'zoë (stesso nome, 2 di 2)']);
+    assert.deepEqual(marked(['Anna Rossi', 'a'], ['AnnaRossi', 'b'], ['Weiß', 'c'],
+                            ['WEISS', 'd']),
+                     ['Anna Rossi', 'AnnaRossi', 'Weiß', 'WEISS']);
+  });
+
+  it('counts the wrong ideas of the results alone, not of what c reads', () => {
+    // c reads 2 at the second call; 8, predicted, is what an instruction
+    // would give if c left B alone.
+    const reads = summarize({ works: [found('a.txt', null, {
+      name: 'Anna', records: [record(1, 1, 1, 4, [4, 15], [[1, 1, 8]])] })], unread: [],
+                              skipped: 0 });
+    assert.deepEqual(glance_lines(reads.glance), [
+      '1 studente, 3 previsioni, nessuna giusta.',
+      'c non cambia B: nessuno studente',
+      'prima la chiamata di destra: nessuno studente',
+      'B resta raddoppiato: nessuno studente',
+      '4 (c non raddoppia): 1 studente',
+      'niente riduzione a 32 bit: nessuno studente',
+      'un altro valore sbagliato: 1 studente',
+    ]);
+    assert.deepEqual(row_cells(reads.rows[0]).at(-1), 'c non raddoppia, un altro valore sbagliato');
+    assert.deepEqual(prediction_table(reads).slice(1).map((row) => row.slice(5)), [
+      ['Istruzione 1', 4, 8, 'no', 'c non raddoppia'],
+      ['Istruzione 2', 15, 14, 'no', ''],
+      ['lettura di c nell’Istruzione 2, seconda chiamata', 8, 2, 'no', ''],
+    ]);
+    const one = summarize({ works: [found('a.txt', null, {
+      records: [record(1, 1, 1, 4, [8, null])] })], unread: [], skipped: 0 });
+    assert.equal(glance_lines(one.glance)[0], '1 studente, 1 previsione, 1 giusta.');
+    assert.equal(glance_lines(summarize({ works: [], unread: [], skipped: 0 }).glance)[0],
+                 'nessuno studente, nessuna previsione, nessuna giusta.');
+  });
+
   it('says what was read', () => {
     const unread = (n) => Array.from({ length: n }, () => ({ name: 'x', reason: 'y' }));
     for (const [read, not_read, skipped, text] of [
@@ -102,6 +148,13 @@ describe('the summary of a class', () => {
       [1200, 0, 0, 'Letti 1.200 file.'],
     ])
       assert.equal(counts_text({ read, unread: unread(not_read), skipped }), text);
+    assert.equal(unread_text({ name: 'foto.png', reason: 'non è un lavoro salvato da raddoppio' }),
+                 'foto.png: non è un lavoro salvato da raddoppio.');
+    assert.deepEqual([summary_said.copied, summary_said.not_copied,
+                      summary_said.saved('riepilogo.xlsx')],
+                     ['Riepilogo copiato: si incolla in un foglio di calcolo.',
+                      'Il browser non ha permesso la copia.',
+                      'Riepilogo salvato come riepilogo.xlsx.']);
   });
 
   it("gives a student's predictions, cycle by cycle, as the file says them", () => {
@@ -147,8 +200,8 @@ describe('the summary as data', () => {
   });
 
   it('keeps a file name with tabs and line ends in its cell', () => {
-    const odd = summarize({ works: [found('a\tb\nc.txt', null, { name: 'Anna' })], unread: [],
-                            skipped: 0 });
+    const odd = summarize({ works: [found('a\t\tb\r\nc.txt', null, { name: 'Anna' })],
+                            unread: [], skipped: 0 });
     assert.equal(summary_text(odd).split('\n').at(-2).split('\t')[12], 'a b c.txt');
   });
 
@@ -159,6 +212,19 @@ describe('the summary as data', () => {
     const big = summarize({ works: [found('a.txt', null, {
       name: 'Anna', records: [record(1, 1, 1073741824, 3, [6442450944, '-99999999999999999999'],
                                      [[1, 1, -2147483648]])] })], unread: [], skipped: 0 });
+    const edges = summarize({ works: [found('a.txt', null, {
+      records: [record(1, 1, 1, 4, ['9007199254740992', '9007199254740993'],
+                       [[0, 0, '-9007199254740992'], [1, 0, '-9007199254740993']])] })],
+                              unread: [], skipped: 0 });
+    assert.deepEqual(prediction_table(edges).slice(1).map((row) => [row[5], row[6]]), [
+      ['Istruzione 1', 2 ** 53], ['Istruzione 2', '9007199254740993'],
+      ['lettura di c nell’Istruzione 1', -(2 ** 53)],
+      ['lettura di c nell’Istruzione 2, prima chiamata', '-9007199254740993'],
+    ]);
+    // 0 for the second instruction of 1073741824 and 3: two ideas give it.
+    const two = summarize({ works: [found('a.txt', null, {
+      records: [record(1, 1, 1073741824, 3, [null, 0])] })], unread: [], skipped: 0 });
+    assert.equal(prediction_table(two)[1][9], 'prima la chiamata di destra, B resta raddoppiato');
     assert.deepEqual(prediction_table(big), [
       ['Studente', 'Esecuzione', 'Ciclo', 'B', 'K', 'Previsione di', 'Prevista', 'Valore',
        'Giusta', 'Idee sbagliate'],

@@ -104,6 +104,8 @@ describe('the saved work', () => {
     ];
     for (const [date, name, extension, expected] of cases)
       assert.equal(work_file_name(date, name, extension), expected, name);
+    assert.equal(work_file_name(new Date(2026, 11, 18)), 'raddoppio-2026-12-18.txt');
+    assert.match(local_time_text(new Date(999, 0, 2, 3, 4, 5)), /^0999-01-02T03:04:05[+-]/);
   });
 
   it('keeps a name on one line, its blanks run together, at most 80 characters', () => {
@@ -112,6 +114,7 @@ describe('the saved work', () => {
       ['Mario Rossi', 'Mario Rossi'], ['  Mario \t Rossi  ', 'Mario Rossi'],
       ['Mario\nRossi\r\nFormato: 9', 'Mario Rossi Formato: 9'], ['Ana\u2028Bel\u0000', 'Ana Bel'],
       ['', ''], ['   ', ''], ['é'.repeat(90), 'é'.repeat(80)], ['😀'.repeat(81), '😀'.repeat(80)],
+      [` ${'é'.repeat(80)}`, 'é'.repeat(80)], [`${'a'.repeat(79)} bc`, 'a'.repeat(79)],
     ];
     for (const [typed, kept] of cases)
       assert.equal(clean_name(typed), kept, JSON.stringify(typed));
@@ -150,6 +153,12 @@ const works = {
               record(3, 1, 0, 0, [], [[0, 0, 0]])],
   },
   'no predictions': { name: 'Dario', records: [], cycles: 3 },
+  'a thousand cycles, a dozen predictions': {
+    name: 'Ugo', cycles: 1000,
+    records: Array.from({ length: 6 }, (_, i) => record(1, 10 * i + 1, i, 4, [8 * i, 14 * i])),
+  },
+  'a transcript that holds a byte order mark': { name: 'Ivo', records: [],
+                                                 transcript: 'a\uFEFFb\n' },
   'no transcript': { name: 'Elsa', records: [record(1, 1, 1, 4, [8, 14])], transcript: '' },
   'a transcript that says what the data says': {
     name: 'Fabio', records: [record(1, 1, 1, 4, [8, 14])],
@@ -224,6 +233,7 @@ describe('a saved work read back', () => {
       'CR line ends': text.replace(/\n/g, '\r'),
       'a byte order mark': `\uFEFF${text}`,
       "' for ’": text.replace(/’/g, "'"),
+      'blanks after the heading': text.replace('pagina\n', 'pagina \t\n'),
       'no line end after the last line': text.slice(0, -1),
       'empty lines after the last one': `${text}\r\n\r\n`,
       'blanks after the lines of the header and the predictions':
@@ -232,7 +242,7 @@ describe('a saved work read back', () => {
     for (const [what, text_edited] of Object.entries(edited)) {
       const { work, error } = read_work(text_edited);
       assert.equal(error, undefined, what);
-      assert.deepEqual({ ...work, transcript: '' }, { ...expected(given), transcript: '' }, what);
+      assert.deepEqual(work, expected(given), what);
     }
   });
 });
@@ -244,6 +254,8 @@ describe('a file that cannot be read', () => {
   const with_line = (n, ...line) => [...lines.slice(0, n - 1), ...line, ...lines.slice(n)]
     .join('\n');
   const record_line = lines.findIndex((line) => line.startsWith('Esecuzione 1')) + 1;
+  // `text` with the first record's line changed: `from` in it replaced by `to`.
+  const edited = (from, to) => with_line(record_line, lines[record_line - 1].replace(from, to));
   const { damaged, inconsistent } = work_errors;
 
   it('is refused with the reason', () => {
@@ -263,36 +275,36 @@ describe('a file that cannot be read', () => {
       [text.slice(0, text.indexOf('Previsioni\n')), work_errors.cut],
       [lines[0], work_errors.cut],
       [with_line(3, 'Nome'), damaged],
+      [with_line(3, 'Nome:Carlo'), damaged],
+      [` ${text}`, work_errors.not_work],
+      [with_line(2, 'Formato: 1x'), damaged],
+      [with_line(2, 'xFormato: 1'), damaged],
+      ...[4, 5, 6, 7, 9].flatMap((n) => [[with_line(n, `x${lines[n - 1]}`), damaged],
+                                         [with_line(n, `${lines[n - 1]} x`), damaged]]),
+      [with_line(3, `x${lines[2]}`), damaged],
+      [text.replace('\nTrascrizione\n', '\nTrascrizion\n'), damaged],
+      [`${lines.slice(0, 2).join('\n')}\n\nTrascrizione\nFine del file.\n`, damaged],
+      [with_line(record_line + 1, lines[record_line].replace('): ', ') ')), damaged],
       [with_line(4, 'Salvato: ieri'), damaged],
       [with_line(5, 'Pagina: un’altra'), damaged],
       [with_line(6, 'Cicli: -1'), damaged],
       [with_line(7, 'Previsioni giuste: 3 di 7'), damaged],
-      [with_line(7, 'Previsioni giuste: 4 su 7'),
-       inconsistent],
-      [with_line(7, 'Previsioni giuste: 3 su 8'),
-       inconsistent],
+      [with_line(7, 'Previsioni giuste: 5 su 8'), inconsistent],
+      [with_line(7, 'Previsioni giuste: 6 su 9'), inconsistent],
       [with_line(8, 'Previsioni'), damaged],
-      [with_line(record_line, lines[record_line - 1].replace('prevista 8', 'prevista 08')),
-       damaged],
-      [with_line(record_line, lines[record_line - 1].replace('): ', ') ')), damaged],
-      [with_line(record_line, lines[record_line - 1].replace('B = 1', 'B = 2147483648')),
-       damaged],
-      [with_line(record_line, lines[record_line - 1].replace('prevista 8', `prevista ${'9'.repeat(21)}`)),
-       damaged],
-      [with_line(record_line, lines[record_line - 1].replace('nell’Istruzione 1', 'nell’Istruzione 1, prima chiamata')),
-       damaged],
-      [with_line(record_line, lines[record_line - 1].replace('nell’Istruzione 2, prima chiamata', 'nell’Istruzione 2')),
-       damaged],
-      [with_line(record_line, lines[record_line - 1].replace('Esecuzione 1, ciclo', 'Ciclo')),
-       damaged],
-      [with_line(record_line, lines[record_line - 1].replace('stampata 8, giusta', 'stampata 8, sbagliata')),
+      [edited('prevista 8', 'prevista 08'), damaged],
+      [edited('): ', ') '), damaged],
+      [edited('B = 1', 'B = 2147483648'), damaged],
+      [edited('prevista 8', `prevista ${'9'.repeat(21)}`), damaged],
+      [edited('nell’Istruzione 1', 'nell’Istruzione 1, prima chiamata'), damaged],
+      [edited('nell’Istruzione 2, prima chiamata', 'nell’Istruzione 2'), damaged],
+      [edited('Esecuzione 1, ciclo', 'Ciclo'), damaged],
+      [edited('stampata 8, giusta', 'stampata 8, sbagliata'), inconsistent],
+      [edited('prevista 10, stampata 14, sbagliata', 'prevista 14, stampata 14, sbagliata'),
        inconsistent],
-      [with_line(record_line, lines[record_line - 1].replace('prevista 10, stampata 14, sbagliata', 'prevista 14, stampata 14, sbagliata')),
+      [edited('prevista 10, stampata 14, sbagliata', 'prevista 10, stampata 10, giusta'),
        inconsistent],
-      [with_line(record_line, lines[record_line - 1].replace('prevista 10, stampata 14, sbagliata', 'prevista 10, stampata 10, giusta')),
-       inconsistent],
-      [with_line(record_line, lines[record_line - 1].replace('prevista 2, letta 2, giusta', 'prevista 1, letta 1, giusta')),
-       inconsistent],
+      [edited('prevista 2, letta 2, giusta', 'prevista 1, letta 1, giusta'), inconsistent],
       [with_line(record_line + 3, 'Istruzioni'), damaged],
       [with_line(record_line + 2, 'Trascrizione'), damaged],
       [with_line(record_line, 'Nessuna.'), damaged],

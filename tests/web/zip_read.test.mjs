@@ -15,7 +15,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { deflateRawSync } from 'node:zlib';
+import { crc32, deflateRawSync } from 'node:zlib';
 
 import { bytes_source, entry_bytes, zip_entries, zip_errors, zip_limits }
   from '../../src/web/zip_read.mjs';
@@ -111,19 +111,56 @@ describe('the archives read', { timeout: 60_000 }, () => {
       { name: new Uint8Array([...Buffer.from('Niccol'), 0x95, 0x5c, 0x82, 0x2e, 0x74, 0x78, 0x74]),
         data: 'cp437' },
       { name: 'vuoto.txt', data: '' },
-      // A line of code page 437, which no name holds.
-      { name: new Uint8Array([0x41, 0xc9, 0x2e, 0x74, 0x78, 0x74]), data: '' },
+      // The first letter of code page 437, and a line of it, which no name
+      // holds.
+      { name: new Uint8Array([0x80, 0xc9, 0x2e, 0x74, 0x78, 0x74]), data: '' },
     ];
     const expected = [['Anna/', 'folder'], ['Anna/stored.txt', 'conservato'],
                       ['Anna/deflated.txt', mario], ['descriptor.txt', mario],
                       ['stored-descriptor.txt', 'x'], ['Zoë/è.txt', 'utf-8 con il flag'],
                       ['Zoë/mac.txt', 'utf-8 senza flag'], ['Niccolò/é.txt', 'cp437'],
-                      ['vuoto.txt', ''], ['A\ufffd.txt', '']];
+                      ['vuoto.txt', ''], ['Ç\ufffd.txt', '']];
     assert.deepEqual(await contents(make_zip(entries)), expected);
     assert.deepEqual(await contents(make_zip(entries, { zip64: true })), expected, 'ZIP64');
     assert.deepEqual(await contents(make_zip(entries, { comment: 'un commento, PK\x05\x06' })),
                      expected, 'with a comment');
     assert.deepEqual(await contents(make_zip([])), []);
+    assert.deepEqual(await contents(make_zip([{ name: '', data: '' }])), [['', '']]);
+    // Other extra fields before ZIP64's, some fields alone in it, comments.
+    const time_field = Buffer.from([0x55, 0x54, 5, 0, 1, 0, 0, 0, 0]);
+    for (const zip64 of [['offset'], ['size', 'offset'], true]) {
+      assert.deepEqual(await contents(make_zip(entries.map((entry) => (
+        { ...entry, extra: time_field, comment: 'un commento' })), { zip64 })), expected,
+      `ZIP64 for ${zip64}`);
+    }
+  });
+
+  it('found at their end, past a comment of any length, whatever it holds', async () => {
+    const entries = [{ name: 'a.txt', data: mario }];
+    // 22 bytes that look like an end record whose comment runs 22 bytes on.
+    const end_record = Buffer.alloc(22);
+    end_record.writeUInt32LE(0x06054b50, 0);
+    end_record.writeUInt16LE(22, 20);
+    for (const [what, comment, zip64] of [
+      ['the longest comment', Buffer.alloc(65535, 0x78), false],
+      ['a comment of zeros', Buffer.alloc(30), false],
+      ['a comment that ends as an end record would', Buffer.concat([Buffer.from('x'), end_record]),
+       false],
+      ['ZIP64, its locator the first byte looked at', Buffer.alloc(65515, 0x78), true],
+    ])
+      assert.deepEqual(await contents(make_zip(entries, { comment, zip64 })), [['a.txt', mario]],
+                       what);
+  });
+
+  it('of 5,000 entries, and a central directory of 8 MiB', async () => {
+    const named = (n, length) => Array.from({ length: n }, (_, i) => (
+      { name: `${i}`.padStart(length, 'x'), data: '', method: 0 }));
+    assert.equal((await zip_entries(bytes_source(make_zip(named(5000, 8))))).entries.length, 5000);
+    // A central header of 46 bytes and a name of 2,002: 2,048 bytes each.
+    assert.equal((await zip_entries(bytes_source(make_zip(named(4096, 2002))))).entries.length,
+                 4096);
+    assert.deepEqual(await zip_entries(bytes_source(make_zip(named(4097, 2002)))),
+                     { error: zip_errors.damaged });
   });
 });
 
@@ -152,6 +189,44 @@ describe('the archives refused', { timeout: 60_000 }, () => {
     assert.equal((await zip_entries(bytes_source(
       make_zip([{ name: 'a.txt', data: 'x', size: zip_limits.total }])))).entries.length, 1,
     'as big as the limit');
+  });
+
+  it('whole, where its records are not what its end says', async () => {
+    const bytes = make_zip([{ name: 'a.txt', data: mario }]);
+    const end = bytes.length - 22;
+    const directory = Buffer.from(bytes).readUInt32LE(end + 16);
+    // `bytes` with `value` written at `at`, in `size` bytes.
+    const patched = (at, value, size = 4, from = bytes) => {
+      const copy = Buffer.from(from);
+      copy.writeUIntLE(value, at, size);
+      return new Uint8Array(copy);
+    };
+    const zip64 = make_zip([{ name: 'a.txt', data: mario }], { zip64: true });
+    const locator = zip64.length - 22 - 20;
+    const wide_size = Buffer.from([1, 0, 8, 0, 5, 0, 0, 0, 1, 0, 0, 0]);
+    const cases = [
+      ['more entries than headers', patched(end + 10, 2, 2), zip_errors.damaged],
+      ['a central header without its signature', patched(directory, 0x12345678),
+       zip_errors.damaged],
+      ['a name past the directory', patched(directory + 28, 0xffff, 2), zip_errors.damaged],
+      ['a directory past the archive', patched(end + 12, bytes.length, 4), zip_errors.damaged],
+      ['ZIP64 records past the archive', patched(locator + 8, zip64.length + 100, 4, zip64),
+       zip_errors.damaged],
+      ['ZIP64 records that are not', patched(locator + 8, 0, 4, zip64), zip_errors.damaged],
+      ['sizes of ZIP64 without its field', make_zip([{ name: 'a.txt', data: 'x',
+                                                       size: 0xffffffff }]), zip_errors.damaged],
+      ['a ZIP64 field too short for its sizes',
+       make_zip([{ name: 'a.txt', data: 'x', size: 0xffffffff, packed: Buffer.alloc(0),
+                   extra: Buffer.from([1, 0, 4, 0, 1, 0, 0, 0]) }]), zip_errors.damaged],
+      ['a ZIP64 field too short for two sizes',
+       make_zip([{ name: 'a.txt', data: 'x', size: 0xffffffff, packed_size: 0xffffffff,
+                   extra: Buffer.from([1, 0, 8, 0, 1, 0, 0, 0, 0, 0, 0, 0]) }]),
+       zip_errors.damaged],
+      ['a size past 4 GiB', make_zip([{ name: 'a.txt', data: 'x', size: 0xffffffff,
+                                        extra: wide_size }]), zip_errors.too_big],
+    ];
+    for (const [what, archive, error] of cases)
+      assert.deepEqual(await zip_entries(bytes_source(archive)), { error }, what);
   });
 
   it('too big, from its central directory alone', async () => {
@@ -186,6 +261,27 @@ describe('the archives refused', { timeout: 60_000 }, () => {
       assert.deepEqual(await entry_bytes(source, entries[0]), { error },
                        `case ${cases.findIndex((c) => c[0] === entry)}`);
     }
+  });
+
+  it('by entry, its packed bytes unread when more than it could take', async () => {
+    for (const [packed, read] of [[2 * 1000 + 64, true], [2 * 1000 + 65, false]]) {
+      const source = counted(make_zip([{ name: 'a.txt', data: 'x', size: 1000,
+                                         packed: Buffer.alloc(packed, 0xff) }]));
+      const { entries } = await zip_entries(source);
+      source.read_bytes = 0;
+      assert.deepEqual(await entry_bytes(source, entries[0]), { error: zip_errors.entry_damaged });
+      assert.equal(source.read_bytes > 0, read, `${packed} bytes packed`);
+    }
+  });
+
+  it('by entry, shorter than it says, whatever its CRC-32', async () => {
+    // Its three bytes, and the CRC-32 of the four the page would hold were
+    // it to take the three for the four.
+    const bytes = make_zip([{ name: 'a.txt', data: 'abc', size: 4,
+                              crc: crc32(Buffer.from('abc\0')) }]);
+    const source = bytes_source(bytes);
+    const { entries } = await zip_entries(source);
+    assert.deepEqual(await entry_bytes(source, entries[0]), { error: zip_errors.entry_damaged });
   });
 
   it('by entry, where its local header is not where the directory says', async () => {

@@ -132,7 +132,8 @@ function mutated(bytes, others, random) {
       }
       case 5: { // spliced with another seed
         const other = others[random.below(others.length)].bytes;
-        out = Uint8Array.from([...out.subarray(0, at), ...other.subarray(random.below(other.length))]);
+        out = Uint8Array.from([...out.subarray(0, at),
+                               ...other.subarray(random.below(other.length))]);
         break;
       }
       case 6: // cut
@@ -142,7 +143,8 @@ function mutated(bytes, others, random) {
         const digits = [];
         out.forEach((b, i) => { if ((b >= 0x30 && b <= 0x39) || b === 0x0a) digits.push(i); });
         if (digits.length > 0)
-          out[digits[random.below(digits.length)]] = '0123456789-\n\r '.charCodeAt(random.below(14));
+          out[digits[random.below(digits.length)]] = '0123456789-\n\r '
+            .charCodeAt(random.below(14));
         break;
       }
       default: // a byte set

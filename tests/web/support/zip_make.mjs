@@ -17,11 +17,17 @@ const encoder = new TextEncoder();
 // - `descriptor`: flag bit 3, the local header's CRC and sizes 0 and a data
 //   descriptor after the data;
 // - `flags`: more flag bits; `size`, `crc`, `packed`: the declared size, CRC
-//   and the bytes as they are put, in place of the true ones.
-// `zip64`: every size and offset of the central directory in ZIP64's extra
-// field, and ZIP64's end records. `disk`: the number of the disk in the end
-// record (and ZIP64's). `comment`: the archive's comment, after the end record.
+//   and the bytes as they are put, in place of the true ones; `packed_size`:
+//   the size of those its central header declares;
+// - `extra`: bytes of extra fields put first in its central header;
+//   `comment`: its comment there.
+// `zip64`: the sizes and offset of the central directory in ZIP64's extra
+// field (all of them, or those named: ['offset']), and ZIP64's end records.
+// `disk`: the number of the disk in the end record (and ZIP64's).
+// `comment`: the archive's comment, after the end record (a string or
+// bytes).
 export function make_zip(entries, { zip64 = false, disk = 0, comment = '' } = {}) {
+  const wide = zip64 === true ? ['size', 'packed', 'offset'] : zip64 || [];
   const parts = [];
   const central = [];
   let offset = 0;
@@ -32,7 +38,8 @@ export function make_zip(entries, { zip64 = false, disk = 0, comment = '' } = {}
     const packed = entry.packed ?? (method === 8 ? deflateRawSync(data) : data);
     const crc = entry.crc ?? crc32(data);
     const size = entry.size ?? data.length;
-    const utf8 = entry.utf8_flag ?? (typeof entry.name === 'string' && /[^\x00-\x7f]/.test(entry.name));
+    const utf8 = entry.utf8_flag ??
+      (typeof entry.name === 'string' && /[^\x00-\x7f]/.test(entry.name));
     const flags = (entry.flags ?? 0) | (utf8 ? 1 << 11 : 0) | (entry.descriptor ? 8 : 0);
     const local = Buffer.alloc(30);
     local.writeUInt32LE(0x04034b50, 0);
@@ -55,30 +62,33 @@ export function make_zip(entries, { zip64 = false, disk = 0, comment = '' } = {}
       descriptor.writeUInt32LE(size, 12);
     }
     parts.push(local, name, packed, descriptor);
-    const extra = Buffer.alloc(zip64 ? 28 : 0);
-    if (zip64) {
-      extra.writeUInt16LE(1, 0);
-      extra.writeUInt16LE(24, 2);
-      extra.writeBigUInt64LE(BigInt(size), 4);
-      extra.writeBigUInt64LE(BigInt(packed.length), 12);
-      extra.writeBigUInt64LE(BigInt(offset), 20);
+    const values = { size, packed: packed.length, offset };
+    const extra64 = Buffer.alloc(wide.length === 0 ? 0 : 4 + 8 * wide.length);
+    if (wide.length > 0) {
+      extra64.writeUInt16LE(1, 0);
+      extra64.writeUInt16LE(8 * wide.length, 2);
+      wide.forEach((key, i) => extra64.writeBigUInt64LE(BigInt(values[key]), 4 + 8 * i));
     }
+    const extra = Buffer.concat([entry.extra ?? Buffer.alloc(0), extra64]);
+    const file_comment = encoder.encode(entry.comment ?? '');
     const header = Buffer.alloc(46);
     header.writeUInt32LE(0x02014b50, 0);
     header.writeUInt16LE(0x031e, 4); // made by Unix, 3.0
     local.copy(header, 6, 4, 26);
     header.writeUInt32LE(crc, 16);
-    header.writeUInt32LE(zip64 ? 0xffffffff : packed.length, 20);
-    header.writeUInt32LE(zip64 ? 0xffffffff : size, 24);
+    const field = (key) => (wide.includes(key) ? 0xffffffff : values[key]);
+    header.writeUInt32LE(entry.packed_size ?? field('packed'), 20);
+    header.writeUInt32LE(field('size'), 24);
     header.writeUInt16LE(name.length, 28);
     header.writeUInt16LE(extra.length, 30);
-    header.writeUInt32LE(zip64 ? 0xffffffff : offset, 42);
-    central.push(header, name, extra);
+    header.writeUInt16LE(file_comment.length, 32);
+    header.writeUInt32LE(field('offset'), 42);
+    central.push(header, name, extra, file_comment);
     offset += local.length + name.length + packed.length + descriptor.length;
   }
   const directory = Buffer.concat(central);
   const tail = [];
-  if (zip64) {
+  if (wide.length > 0) {
     const end64 = Buffer.alloc(56);
     end64.writeUInt32LE(0x06064b50, 0);
     end64.writeBigUInt64LE(44n, 4);
@@ -96,15 +106,16 @@ export function make_zip(entries, { zip64 = false, disk = 0, comment = '' } = {}
     locator.writeUInt32LE(1, 16);
     tail.push(end64, locator);
   }
-  const text = encoder.encode(comment);
+  const text = typeof comment === 'string' ? encoder.encode(comment) : comment;
   const end = Buffer.alloc(22);
   end.writeUInt32LE(0x06054b50, 0);
   end.writeUInt16LE(disk, 4);
   end.writeUInt16LE(disk, 6);
-  end.writeUInt16LE(zip64 ? 0xffff : entries.length, 8);
-  end.writeUInt16LE(zip64 ? 0xffff : entries.length, 10);
-  end.writeUInt32LE(zip64 ? 0xffffffff : directory.length, 12);
-  end.writeUInt32LE(zip64 ? 0xffffffff : offset, 16);
+  const zip64_end = wide.length > 0;
+  end.writeUInt16LE(zip64_end ? 0xffff : entries.length, 8);
+  end.writeUInt16LE(zip64_end ? 0xffff : entries.length, 10);
+  end.writeUInt32LE(zip64_end ? 0xffffffff : directory.length, 12);
+  end.writeUInt32LE(zip64_end ? 0xffffffff : offset, 16);
   end.writeUInt16LE(text.length, 20);
   return new Uint8Array(Buffer.concat([...parts, directory, ...tail, end, text]));
 }
