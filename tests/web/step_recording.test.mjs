@@ -3,7 +3,6 @@
 // build of it that prints other words), and from steps logged by hand where
 // the program would never log them so.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { describe, it } from 'node:test';
 
 import { page_console } from '../../src/web/page_console.mjs';
@@ -11,15 +10,15 @@ import { field, step_size } from '../../src/web/step_log.mjs';
 import { step_recorder } from '../../src/web/step_recording.mjs';
 import { run_wasi_program } from '../../src/web/wasi_host.mjs';
 import { log_cycle, logging_program, questions } from './support/cycles.mjs';
-import { accented_program_file, async_program_file } from './support/paths.mjs';
+import { accented_program_file, async_program_file, module_in, needs_built, program_file }
+  from './support/paths.mjs';
 import { through_a_pipe } from './support/transcripts.mjs';
 
-const program = new WebAssembly.Module(readFileSync(async_program_file));
-
-// Runs `module` in the page's console, typing the next of `replies` at each
-// wait (all of it at once when `replies` is a string), with the steps
-// recorded. Resolves with the recorder and the output.
-async function run(replies, { keep, read_size = 4096, module = program } = {}) {
+// Runs the program in `file` (the program the page runs, unless told) in
+// the page's console, typing the next of `replies` at each wait (all of it
+// at once when `replies` is a string), with the steps recorded. Resolves
+// with the recorder and the output.
+async function run(replies, { keep, read_size = 4096, file = async_program_file } = {}) {
   const recorder = new step_recorder({ keep });
   const queue = typeof replies === 'string' ? [replies, null] : [...replies, null];
   let output = '';
@@ -36,7 +35,7 @@ async function run(replies, { keep, read_size = 4096, module = program } = {}) {
     took_input() {},
   }, { read_size, slice_ms: Infinity });
   const failed = (error) => assert.fail(`the recording failed: ${error.stack}`);
-  const status = await run_wasi_program(module, console,
+  const status = await run_wasi_program(module_in(file), console,
                                         { raddoppio: console.step_imports(recorder, failed) });
   console.read_steps();
   assert.equal(status, 0);
@@ -60,7 +59,7 @@ function refused_steps(recorder) {
   return recorder.kept().flatMap((cycle) => cycle.steps.filter((step) => step.kind === 'refused'));
 }
 
-describe('the steps of a run, as the program reports them', () => {
+describe('the steps of a run, as the program reports them', needs_built(async_program_file), () => {
   it('are those of each cycle, in the order the program made them', async () => {
     const { recorder } = await run(['3\n', '5\n', '0\n']);
     assert.equal(recorder.count, 1);
@@ -79,35 +78,37 @@ describe('the steps of a run, as the program reports them', () => {
     assert.equal(recorder.last_finished(), 1, 'the first cycle, in the first slot');
   });
 
-  it('follow the program whatever the replies, the same however they are typed', async () => {
-    const cases = [
-      // B, K -> the results printed
-      ['1 4', [8, 14]],
-      ['1073741824 2', [0, -2147483648]],
-      ['1073741824 1', [-2147483648, -2147483648]],
-      ['-5 2', [-20, -30]],
-      ['3 0', [0, -6]],
-      ['0 7', [0, 0]],
-      ['2147483647 -2147483648', [0, 2]],
-    ];
-    const input = cases.map(([replies], i) => `${replies} ${i + 1 < cases.length ? 1 : 0}\n`)
-      .join('');
-    for (const typing of [input.split(/(?<=\n)/), input]) {
-      const { recorder, output } = await run(typing, { read_size: 7 });
-      assert.equal(output, through_a_pipe(input).output);
-      const cycles = recorder.kept();
-      assert.equal(cycles.length, cases.length);
-      cases.forEach(([replies, results], i) => {
-        const [b, k] = replies.split(' ').map(Number);
-        assert.deepEqual([cycles[i].b, cycles[i].k, cycles[i].results], [b, k, results], replies);
-        // What each call read and wrote, as the program's 32-bit arithmetic has it.
-        assert.deepEqual(cycles[i].calls.flat().map(({ before, after }) => [before, after]),
-                         [[b, (2 * b) | 0], [b, (2 * b) | 0], [(2 * b) | 0, (4 * b) | 0]]);
-      });
-      const b_cells = new Set(cycles.flatMap((cycle) => cycle.calls.flat()).map((c) => c.cell));
-      assert.equal(b_cells.size, 1, 'the same cell in every cycle');
-    }
-  });
+  it('follow the program whatever the replies, the same however they are typed',
+     needs_built(program_file), async () => {
+       const cases = [
+         // B, K -> the results printed
+         ['1 4', [8, 14]],
+         ['1073741824 2', [0, -2147483648]],
+         ['1073741824 1', [-2147483648, -2147483648]],
+         ['-5 2', [-20, -30]],
+         ['3 0', [0, -6]],
+         ['0 7', [0, 0]],
+         ['2147483647 -2147483648', [0, 2]],
+       ];
+       const input = cases.map(([replies], i) => `${replies} ${i + 1 < cases.length ? 1 : 0}\n`)
+         .join('');
+       for (const typing of [input.split(/(?<=\n)/), input]) {
+         const { recorder, output } = await run(typing, { read_size: 7 });
+         assert.equal(output, through_a_pipe(input).output);
+         const cycles = recorder.kept();
+         assert.equal(cycles.length, cases.length);
+         cases.forEach(([replies, results], i) => {
+           const [b, k] = replies.split(' ').map(Number);
+           assert.deepEqual([cycles[i].b, cycles[i].k, cycles[i].results], [b, k, results],
+                            replies);
+           // What each call read and wrote, as the program's 32-bit arithmetic has it.
+           assert.deepEqual(cycles[i].calls.flat().map(({ before, after }) => [before, after]),
+                            [[b, (2 * b) | 0], [b, (2 * b) | 0], [(2 * b) | 0, (4 * b) | 0]]);
+         });
+         const b_cells = new Set(cycles.flatMap((cycle) => cycle.calls.flat()).map((c) => c.cell));
+         assert.equal(b_cells.size, 1, 'the same cell in every cycle');
+       }
+     });
 
   it('keep each reply refused as a step of its cycle, with its own bytes, however it is typed',
      async () => {
@@ -160,18 +161,19 @@ describe('the steps of a run, as the program reports them', () => {
        }
      });
 
-  it('are the same with words that are not ASCII printed before the prompts', async () => {
-    const accented = new WebAssembly.Module(readFileSync(accented_program_file));
-    const plain = await run('abc\n3 5 1 2 4 0\n');
-    const other = await run('abc\n3 5 1 2 4 0\n', { module: accented });
-    assert.ok(other.output.includes('Perché è così? Già: '), 'the build prints other words');
-    assert.notEqual(other.output, plain.output);
-    // The cells are elsewhere in its memory: the steps and their numbers are the same.
-    const steps = ({ recorder }) => recorder.kept().map((cycle) => cycle.steps.map(step_summary));
-    assert.deepEqual(steps(other), steps(plain));
-    assert.equal(steps(other).length, 2);
-    assert.equal(steps(other)[0][0], 'refused 0 «abc»');
-  });
+  it('are the same with words that are not ASCII printed before the prompts',
+     needs_built(accented_program_file), async () => {
+       const plain = await run('abc\n3 5 1 2 4 0\n');
+       const other = await run('abc\n3 5 1 2 4 0\n', { file: accented_program_file });
+       assert.ok(other.output.includes('Perché è così? Già: '), 'the build prints other words');
+       assert.notEqual(other.output, plain.output);
+       // The cells are elsewhere in its memory: the steps and their numbers are the same.
+       const steps = ({ recorder }) => recorder.kept()
+         .map((cycle) => cycle.steps.map(step_summary));
+       assert.deepEqual(steps(other), steps(plain));
+       assert.equal(steps(other).length, 2);
+       assert.equal(steps(other)[0][0], 'refused 0 «abc»');
+     });
 
   it('keeps the last cycles of a long run, and counts them all', async () => {
     const input = `${'1 4 1\n'.repeat(2999)}2 4 0\n`;
