@@ -248,24 +248,80 @@ describe('the cycles built from the steps logged', () => {
     }
   });
 
-  it('keep refusals while there is room for the rest of the cycle, and count the others', () => {
+  it('keep refusals, to any question, while the cycle\'s steps still to come fit, and count ' +
+     'the others', () => {
+    // A slot keeps 32 steps: the ten of a cycle, and the first 22 refusals.
+    const replies = (name, count) => Array.from({ length: count }, (_, i) => `${name}${i}`);
+    const cases = [
+      // refused before the reply to B, to K, to Continuo
+      [replies('b', 30), [], []],
+      [[], replies('k', 30), []],
+      [[], [], replies('c', 30)],
+      [replies('b', 10), replies('k', 10), replies('c', 10)],
+      [replies('b', 2), [], replies('c', 25)],
+      [[], replies('k', 21), replies('c', 2)],
+      [[], [], replies('c', 22)], // the room exactly
+      [[], [], replies('c', 23)],
+      [[], replies('k', 3), replies('c', 4)],
+    ];
+    for (const [b, k, go_on] of cases) {
+      const name = `${b.length} to B, ${k.length} to K, ${go_on.length} to Continuo`;
+      const recorder = new step_recorder();
+      log_cycle(new logging_program(recorder), 3, 5, 0,
+                { refused: b, refused_k: k, refused_go_on: go_on });
+      const cycle = recorder.cycle(1);
+      const refusals = [...b, ...k, ...go_on];
+      const kept = new Set(refusals.slice(0, 22));
+      const refused = (list, question) => list.filter((text) => kept.has(text))
+        .map((text) => `refused ${question} «${text}»`);
+      assert.deepEqual(cycle.steps.map(step_summary), [
+        ...refused(b, questions.B), 'reply 0 3', ...refused(k, questions.K), 'reply 1 5',
+        'set 0 3', 'call 0.0 3→6', 'result 0 30', 'set 1 3', 'call 1.0 3→6', 'call 1.1 6→12',
+        'result 1 54', ...refused(go_on, questions.go_on), 'reply 2 0'], name);
+      // steps kept, refusals left out, steps logged
+      assert.deepEqual([cycle.steps.length, cycle.left_out, cycle.logged],
+                       [10 + kept.size, refusals.length - kept.size, 10 + refusals.length], name);
+      assert.equal(recorder.refusals, refusals.length, name);
+    }
+  });
+
+  it('keep the steps of a cycle the program never makes while its slot has room', () => {
+    // More than the ten steps of a cycle besides its refusals: a result
+    // printed again and again.
+    const cases = [
+      // results, then refusals, then results -> results kept, refusals kept, left out
+      [[25, 25, 0], [25, 7, 18]],
+      [[40, 0, 0], [32, 0, 0]],
+      [[0, 22, 15], [10, 22, 0]],
+      [[5, 30, 0], [5, 22, 8]],
+      [[31, 2, 0], [31, 1, 1]],
+    ];
+    for (const [[before, refusals, after], expected] of cases) {
+      const recorder = new step_recorder();
+      const program = new logging_program(recorder);
+      program.asking(questions.B);
+      for (let i = 0; i < before; ++i)
+        program.printed(1, 9);
+      for (let i = 0; i < refusals; ++i)
+        program.refuse(`r${i}`);
+      for (let i = 0; i < after; ++i)
+        program.printed(1, 9);
+      const cycle = recorder.cycle(1);
+      const count = (kind) => cycle.steps.filter((step) => step.kind === kind).length;
+      assert.deepEqual([count('result'), count('refused'), cycle.left_out], expected,
+                       `${before} results, ${refusals} refusals, ${after} results`);
+      assert.equal(cycle.logged, before + refusals + after);
+    }
+  });
+
+  it('start a slot afresh when a later cycle takes it over', () => {
     const recorder = new step_recorder({ keep: 2 });
     const program = new logging_program(recorder);
-    program.asking(questions.B);
-    for (let i = 0; i < 30; ++i)
-      program.refuse(`r${i}`);
-    log_cycle(program, 3, 5, 0, { asked: true });
-    const cycle = recorder.cycle(1);
-    const refused = cycle.steps.filter((step) => step.kind === 'refused');
-    assert.deepEqual([refused.length, cycle.left_out, cycle.updates], [22, 8, 40]);
-    assert.deepEqual(refused.map((step) => step.text),
-                     Array.from({ length: 22 }, (_, i) => `r${i}`));
-    assert.deepEqual(cycle.results, [30, 54], 'the rest of the cycle is kept whole');
-    // A slot taken over by a later cycle starts afresh.
+    log_cycle(program, 3, 5, 1, { refused_go_on: Array.from({ length: 30 }, (_, i) => `r${i}`) });
     log_cycle(program, 1, 4, 1);
     log_cycle(program, 2, 4, undefined, { first_only: true });
     const taken_over = recorder.cycle(3);
-    assert.deepEqual([taken_over.left_out, taken_over.finished, taken_over.updates],
+    assert.deepEqual([taken_over.left_out, taken_over.finished, taken_over.logged],
                      [0, false, 5]);
     assert.deepEqual(taken_over.steps.map(step_summary),
                      ['reply 0 2', 'reply 1 4', 'set 0 2', 'call 0.0 2→4', 'result 0 16']);
@@ -293,7 +349,7 @@ describe('the cycles built from the steps logged', () => {
                      [Array.from({ length: 22 }, (_, i) => `u${i}`), ['v0', 'v1', 'v2']]);
     // A cycle is what the page reads of it, and nothing more.
     assert.deepEqual(Object.keys(recorder.cycle(3)).sort(), ['b', 'b_cell', 'calls', 'finished',
-      'k', 'k_cell', 'left_out', 'number', 'results', 'steps', 'updates']);
+      'k', 'k_cell', 'left_out', 'logged', 'number', 'results', 'steps']);
   });
 
   it('hold, of as many refusals as a link can carry, the last few and the count', () => {
@@ -406,6 +462,6 @@ describe('the cycles built from the steps logged', () => {
     unknown[0] = 7;
     recorder.record(unknown);
     assert.deepEqual(recorder.cycle(1).steps.map(step_summary), ['reply 0 3']);
-    assert.deepEqual([recorder.changes, recorder.cycle(1).updates], [4, 1]);
+    assert.deepEqual([recorder.logged, recorder.cycle(1).logged], [4, 1]);
   });
 });
