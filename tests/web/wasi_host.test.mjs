@@ -796,10 +796,15 @@ describe('poll_oneoff', assembling, () => {
      async () => {
        const real_set = setTimeout;
        const console = quiet_console();
+       // The input comes once the poll waits for it, however long it took
+       // to begin.
+       console.input_awaited = () => {
+         console.told.push('awaited');
+         real_set(() => console.input.push('1\n'), 50);
+       };
        const time = new fake_time(() => false);
        let done;
        try {
-         real_set(() => console.input.push('1\n'), 50);
          done = await poll([fd_read(1), clock(2, days_30)], console);
        } finally {
          time.restore();
