@@ -9,8 +9,8 @@
 //
 // A reply, as the program reads one, starts where the one before ended
 // (the start of input, for the first) and goes on to where it ended; the
-// blanks before it are the program's to skip and none of it, those after
-// its last byte that is no blank are counted in no character.
+// blanks before it, which the program skips, are none of it, and those
+// after its last byte that is no blank are in none of its characters.
 
 // Of a reply, the bytes kept to show it.
 export const head_size = 48;
