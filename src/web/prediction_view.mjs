@@ -149,9 +149,10 @@ export class prediction_view {
 
   // The answers typed, checked: if both are whole numbers, the results are
   // shown with what the page says of them; else each that is not says why
-  // beside it, and the first of them takes the focus. A screen reader hears
-  // each reason once: that of the field the focus moves to as its
-  // description, the others told.
+  // beside it, and a screen reader is told, and the first of them takes
+  // the focus. The reasons are not the fields' descriptions: Chromium tells
+  // a description that changes as the focus comes, and Orca then said it
+  // twice.
   #check() {
     const { first, second } = this.#elements;
     const fields = [first, second];
@@ -159,11 +160,8 @@ export class prediction_view {
     read.forEach(({ error }, i) => this.#refuse(fields[i], error ?? null));
     const wrong = read.findIndex(({ error }) => error !== undefined);
     if (wrong >= 0) {
-      const moves = document.activeElement !== fields[wrong];
-      const told = read.flatMap(({ error }, i) => (error === undefined || (moves && i === wrong)
-        ? [] : [`Istruzione ${i + 1}: ${error}`]));
-      if (told.length > 0)
-        this.#tell(told.join(' '));
+      this.#tell(read.flatMap(({ error }, i) => (error === undefined ? []
+        : [`Istruzione ${i + 1}: ${error}`])).join(' '));
       fields[wrong].focus();
       return;
     }

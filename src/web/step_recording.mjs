@@ -6,6 +6,7 @@
 // cycle is the steps the program logged (step_log.mjs), and a refused
 // reply's own bytes, found in the input where the program says it ended.
 
+import { reply_scanner } from './reply_scanner.mjs';
 import { field, kinds, questions, step_size } from './step_log.mjs';
 
 const asking = kinds.asking.number;
@@ -20,33 +21,38 @@ const stored_unread = field('stored', 'unread');
 const refused_unread = field('refused', 'unread');
 const printed_instruction = field('printed', 'instruction');
 
-// Of a refused reply, the bytes kept to show it.
-const refused_bytes = 48;
 // Refusals kept to be said beside the reply field and to a screen reader:
 // the last few; the others are counted.
 const recent_refusals = 3;
 
-// The blanks the program skips before a reply, as bytes.
-function is_space(byte) {
-  return byte === 0x20 || (byte >= 0x09 && byte <= 0x0d);
-}
-
-// A cycle's slot in the ring: its steps, each as the log has it but with
-// the question asked (of a reply) or the instruction under way (of B set,
-// a call or a result) after its kind; then its header. Steps kept of a
-// cycle: the ten of a cycle as the program makes it, and refusals in the
-// room that is left; a refusal that would take the room of the steps to
-// come is counted, not kept.
+// A cycle's slot in the ring: room for `slot_room` steps, then its header.
+// A step in a slot is its kind, then the question asked (of a reply) or
+// the instruction under way (of B set, a call or a result), then the
+// fields the log gives it; but a refusal's step holds instead the
+// refusal's place among those its cycle keeps (`refusal_place`), which are
+// kept beside the ring with their bytes.
+//
+// What a slot keeps, the one rule: a cycle as the program makes it logs
+// ten steps besides its refusals (the replies to B, K and "Continuo", B set
+// twice, the three calls and the two results), and a refusal is kept while
+// the steps of those ten that the cycle has still to log would still fit
+// in the slot beside it; after that, refusals are counted (`left_out`).
+// So a cycle keeps its first `refusal_room` refusals, to B, to K or to
+// "Continuo", wherever they come, and every one of its ten steps. (A cycle
+// that logs more than ten steps besides its refusals, which the program
+// never makes, keeps steps while its slot has room; the refusals past that
+// are counted, the other steps not.)
 const slot_step = 1 + step_size;
-const steps_kept = 32;
+const slot_room = 32;
 const steps_of_a_cycle = 10;
-const refusal_room = steps_kept - steps_of_a_cycle;
+const refusal_room = slot_room - steps_of_a_cycle;
+const refusal_place = 2;
 // The header's fields, where they are in the slot:
-const step_count = steps_kept * slot_step; // steps kept
-const left_out = step_count + 1; // refusals logged and not kept, past the room for the rest
-const updates = step_count + 2; // steps logged, from the cycle's start
-const refusals_kept = step_count + 3; // of the cycle, each in the texts of its slot
-const slot_size = step_count + 4;
+const header_steps = slot_room * slot_step; // steps kept
+const header_refusals = header_steps + 1; // refusals kept
+const header_left_out = header_steps + 2; // refusals logged and not kept
+const header_logged = header_steps + 3; // steps logged, from the cycle's start
+const slot_size = header_steps + 4;
 // Slots made at first: the ring grows to the cycles it keeps as they come.
 const first_slots = 16;
 
@@ -65,22 +71,17 @@ export class step_recorder {
   #last_finished = 0; // the number of the last cycle whose results are both printed
   #recent = []; // the last refusals, oldest first
   #refusals = 0; // replies refused in the run
+  // The refusals the slots keep, `refusal_room` for each slot, in the order
+  // of its cycle's: { question, bytes, cut, length } (see reply_scanner.mjs).
+  #kept_refusals = [];
   #sets = 0; // times B was set in the cycle under way
   #slots = new Int32Array(0);
-  #taken = 0; // bytes of input the program has taken
-  #texts = []; // the refusals kept, `refusal_room` for each slot
-  // Input, for showing a reply refused: the last piece taken and where it
-  // starts, and how far the bytes of the reply being read have been looked
-  // at (see #look_at()).
-  #piece = new Uint8Array(0);
-  #piece_at = 0;
-  #looked_to = 0;
-  #reply = { head: new Uint8Array(refused_bytes), length: 0, chars: 0, seen_chars: 0, more: false };
+  #scanner = new reply_scanner(); // the input, for the refused replies' bytes
 
   constructor({ keep = 1000 } = {}) {
     this.#keep = keep;
     this.count = 0; // cycles begun
-    this.changes = 0; // steps logged in the run: the view redraws when it moves
+    this.logged = 0; // steps logged in the run: the view redraws when it moves
   }
 
   // Records `steps`, as the log holds them: `step_size` numbers each, in
@@ -88,7 +89,7 @@ export class step_recorder {
   // has none to go in, and is not kept; nor is one of a kind the page does
   // not know. `steps` is read only during the call.
   record(steps) {
-    this.changes += steps.length / step_size;
+    this.logged += steps.length / step_size;
     for (let i = 0; i < steps.length; i += step_size) {
       const kind = steps[i];
       let which = 0; // the question asked, or the instruction under way
@@ -98,7 +99,7 @@ export class step_recorder {
           this.#begin();
         continue;
       } else if (kind === stored) {
-        this.#reply_ended(this.#taken - (steps[i + stored_unread] >>> 0));
+        this.#scanner.skip(this.#reply_end(steps[i + stored_unread]));
         which = this.#asked;
       } else if (kind === set) {
         which = Math.min(1, this.#sets++); // the first instruction, then the second
@@ -112,7 +113,7 @@ export class step_recorder {
           this.#last_finished = this.count; // 0 before any cycle
       } else {
         if (kind === refused)
-          this.#refused(this.#taken - (steps[i + refused_unread] >>> 0));
+          this.#refused(this.#reply_end(steps[i + refused_unread]));
         continue;
       }
       if (this.#current >= 0)
@@ -121,18 +122,15 @@ export class step_recorder {
   }
 
   // The program took `bytes` of standard input, after the steps recorded
-  // so far.
+  // so far. `bytes` is read until the next call.
   input(bytes) {
-    this.#look_at(this.#piece, this.#piece_at, this.#piece_at + this.#piece.length);
-    this.#piece = bytes;
-    this.#piece_at = this.#taken;
-    this.#taken += bytes.length;
+    this.#scanner.take(bytes);
   }
 
   // Cycles begun, not counting the last if nothing of it is logged yet but
   // that B is asked for.
   begun_with_steps() {
-    const nothing_yet = this.#current >= 0 && this.#slots[this.#current + updates] === 0;
+    const nothing_yet = this.#current >= 0 && this.#slots[this.#current + header_logged] === 0;
     return this.count - (nothing_yet ? 1 : 0);
   }
 
@@ -162,16 +160,16 @@ export class step_recorder {
   // Cycle `number`, if it is kept, else null: an object with `number`; `b`
   // and `b_cell`, the value entered for B and the cell it was stored in;
   // `k` and `k_cell`, the same for K (each null until read); `results`,
-  // the two results
-  // printed (null until printed); `calls`, the calls of c of each
-  // instruction; `steps`, every step kept in the order the program made
-  // them: { kind: 'refused', question, text, cut, length } (`text` the
+  // the two results printed (null until printed); `calls`, the calls of c
+  // of each instruction; `steps`, every step kept in the order the program
+  // made them: { kind: 'refused', question, text, cut, length } (`text` the
   // reply's first bytes without the blanks around it, `cut` if it has more,
   // `length` its characters), { kind: 'reply', question, cell, value },
   // { kind: 'set', instruction, cell, value }, { kind: 'call', instruction,
   // call, cell, before, after } or { kind: 'result', instruction, value };
-  // `left_out`, the refusals logged and not kept; `finished`, whether both
-  // results are printed; and `updates`, how many steps it has been logged.
+  // `left_out`, the refusals logged and not kept (see the slot's rule);
+  // `finished`, whether both results are printed; and `logged`, how many
+  // steps it has been logged.
   cycle(number) {
     const at = this.#at(number);
     if (at < 0)
@@ -179,11 +177,13 @@ export class step_recorder {
     const slots = this.#slots;
     const cycle = {
       number, b: null, b_cell: null, k: null, k_cell: null, results: [null, null],
-      calls: [[], []], steps: [], left_out: slots[at + left_out], updates: slots[at + updates],
+      calls: [[], []], steps: [], left_out: slots[at + header_left_out],
+      logged: slots[at + header_logged],
     };
-    const texts = { all: this.#texts, from: at / slot_size * refusal_room };
-    for (let i = 0; i < slots[at + step_count]; ++i)
-      cycle.steps.push(read_step(slots, at + i * slot_step, cycle, texts));
+    const first_refusal = at / slot_size * refusal_room;
+    const refusal = (place) => this.#kept_refusals[first_refusal + place];
+    for (let i = 0; i < slots[at + header_steps]; ++i)
+      cycle.steps.push(read_step(slots, at + i * slot_step, cycle, refusal));
     cycle.finished = cycle.results[1] !== null;
     return cycle;
   }
@@ -202,7 +202,7 @@ export class step_recorder {
   }
 
   // Begins a cycle in the next slot, which the cycle it held, if any,
-  // leaves; its refusals' texts are taken over as the new cycle's come.
+  // leaves; its refusals are taken over as the new cycle's come.
   #begin() {
     const index = (this.count++) % this.#keep;
     const at = index * slot_size;
@@ -212,37 +212,36 @@ export class step_recorder {
       grown.set(this.#slots);
       this.#slots = grown;
     }
-    this.#slots.fill(0, at + step_count, at + slot_size);
+    this.#slots.fill(0, at + header_steps, at + slot_size);
     this.#current = at;
     this.#sets = 0;
   }
 
-  // Adds the step at `i` in `steps`, of kind `kind`, to the cycle under
-  // way, with `which` (the question or the instruction) after its kind; a
-  // refusal only while there is room for it. Returns whether it was kept.
+  // Where the reply whose step says the program had `unread` bytes of
+  // input read and not consumed ended, as an input position.
+  #reply_end(unread) {
+    return this.#scanner.taken - (unread >>> 0);
+  }
+
+  // Adds the step at `i` in `steps`, of kind `kind`, no refusal, to the
+  // cycle under way, with `which` (the question or the instruction) after
+  // its kind, if the slot has room for it, as it has for every step of a
+  // cycle the program makes.
   #add(kind, which, steps, i) {
-    const at = this.#current;
     const slots = this.#slots;
-    ++slots[at + updates];
-    const count = slots[at + step_count];
-    if (count >= (kind === refused ? refusal_room : steps_kept)) {
-      ++slots[at + left_out];
-      return false;
-    }
-    const step = at + count * slot_step;
-    slots[step] = kind;
-    slots[step + 1] = which;
+    ++slots[this.#current + header_logged];
+    if (slots[this.#current + header_steps] >= slot_room)
+      return;
+    const step = this.#next_step(kind, which);
     for (let j = 1; j < step_size; ++j)
       slots[step + 1 + j] = steps[i + j];
-    slots[at + step_count] = count + 1;
-    return true;
   }
 
   // A reply refused, to the question being asked, that ended at input
-  // position `end`: kept in its cycle if there is room, and among the
-  // last refusals.
+  // position `end`: among the last refusals, and in its cycle kept by the
+  // slot's rule, or counted.
   #refused(end) {
-    const refusal = { question: this.#asked, ...this.#reply_bytes(end) };
+    const refusal = { question: this.#asked, ...this.#scanner.reply(end) };
     ++this.#refusals;
     this.#recent.push(refusal);
     if (this.#recent.length > recent_refusals)
@@ -250,65 +249,32 @@ export class step_recorder {
     const at = this.#current;
     if (at < 0)
       return;
-    // In its cycle, the step holds where the refusal is among the cycle's.
-    const kept = this.#slots[at + refusals_kept];
-    const step = new Int32Array(step_size);
-    step[0] = refused;
-    step[refused_unread] = kept;
-    if (!this.#add(refused, this.#asked, step, 0))
+    const slots = this.#slots;
+    ++slots[at + header_logged];
+    const place = slots[at + header_refusals];
+    // The ten steps fit beside fewer than `refusal_room` refusals.
+    if (place >= refusal_room || slots[at + header_steps] >= slot_room) {
+      ++slots[at + header_left_out];
       return;
-    this.#texts[at / slot_size * refusal_room + kept] = refusal;
-    this.#slots[at + refusals_kept] = kept + 1;
-  }
-
-  // Looks at the bytes of the reply being read that `bytes`, taken at
-  // input position `at`, holds before input position `until`, and keeps
-  // what is needed to show it: its first `refused_bytes` bytes after the
-  // blanks before it, its characters up to its last that is no blank, and
-  // whether any but blanks come after the bytes kept. Each byte is looked
-  // at once: a piece once, whole, as the next comes, unless a reply ended
-  // in it, from where the last did (`#looked_to`).
-  #look_at(bytes, at, until) {
-    const reply = this.#reply;
-    const end = Math.min(bytes.length, until - at);
-    for (let i = Math.max(0, this.#looked_to - at); i < end; ++i) {
-      const byte = bytes[i];
-      if (is_space(byte)) {
-        if (reply.length === 0)
-          continue;
-      } else {
-        reply.more ||= reply.length >= refused_bytes;
-        reply.chars = reply.seen_chars + ((byte & 0xc0) === 0x80 ? 0 : 1);
-      }
-      if ((byte & 0xc0) !== 0x80)
-        ++reply.seen_chars;
-      if (reply.length < refused_bytes)
-        reply.head[reply.length] = byte;
-      ++reply.length;
     }
+    const step = this.#next_step(refused, this.#asked);
+    slots[step + refusal_place] = place;
+    this.#kept_refusals[at / slot_size * refusal_room + place] = refusal;
+    slots[at + header_refusals] = place + 1;
   }
 
-  // The bytes of the reply that ended at input position `end`, from the
-  // end of the reply before: { bytes, cut, length } (see cycle()).
-  #reply_bytes(end) {
-    this.#look_at(this.#piece, this.#piece_at, end);
-    const reply = this.#reply;
-    let kept = Math.min(reply.length, refused_bytes);
-    while (kept > 0 && is_space(reply.head[kept - 1]))
-      --kept;
-    const result = { bytes: reply.head.slice(0, kept), cut: reply.more, length: reply.chars };
-    this.#reply_ended(end);
-    return result;
-  }
-
-  // A reply ended at input position `end`: the next one starts there.
-  #reply_ended(end) {
-    this.#looked_to = end;
-    const reply = this.#reply;
-    reply.length = 0;
-    reply.chars = 0;
-    reply.seen_chars = 0;
-    reply.more = false;
+  // Writes a step of kind `kind`, with `which` after its kind, as the next
+  // step of the cycle under way, whose slot has room for it. Returns where
+  // the step starts.
+  #next_step(kind, which) {
+    const at = this.#current;
+    const slots = this.#slots;
+    const count = slots[at + header_steps];
+    const step = at + count * slot_step;
+    slots[step] = kind;
+    slots[step + 1] = which;
+    slots[at + header_steps] = count + 1;
+    return step;
   }
 }
 
@@ -323,7 +289,6 @@ function refusal_of({ question, bytes, cut, length }) {
 const slot_field = (kind, name) => 1 + field(kind, name);
 const stored_cell = slot_field('stored', 'cell');
 const stored_value = slot_field('stored', 'value');
-const refused_text = slot_field('refused', 'unread');
 const set_cell = slot_field('set', 'cell');
 const set_value = slot_field('set', 'value');
 const doubled_cell = slot_field('doubled', 'cell');
@@ -331,15 +296,14 @@ const doubled_before = slot_field('doubled', 'before');
 const doubled_after = slot_field('doubled', 'after');
 const printed_value = slot_field('printed', 'value');
 
-// The step at `at` in `slots` (see the ring's layout), as an object; fills
-// in what it tells of `cycle`. `texts`: where the refusals the cycle keeps
-// are, `from` on in `all`; a refusal's step holds where it is among them in
-// place of `unread`.
-function read_step(slots, at, cycle, texts) {
+// The step at `at` in `slots` (see the slot's layout), as an object; fills
+// in what it tells of `cycle`. `refusal(place)`: the refusal kept at
+// `place` among the cycle's.
+function read_step(slots, at, cycle, refusal) {
   const which = slots[at + 1];
   switch (slots[at]) {
   case refused:
-    return { kind: 'refused', ...refusal_of(texts.all[texts.from + slots[at + refused_text]]) };
+    return { kind: 'refused', ...refusal_of(refusal(slots[at + refusal_place])) };
   case stored: {
     const cell = slots[at + stored_cell] >>> 0;
     const value = slots[at + stored_value];

@@ -26,7 +26,7 @@ export class steps_view {
   #cycle;
   #cycle_elements;
   #details;
-  #drawn_changes;
+  #drawn_logged;
   #empty;
   #follower;
   #frame;
@@ -75,7 +75,7 @@ export class steps_view {
     this.#recorder = null; // of the run shown
     this.#shown = null; // the cycle shown, as it was read
     this.#pinned = false; // a cycle chosen by the reader, kept when others come
-    this.#drawn_changes = -1; // the recorder's changes when the view was last drawn
+    this.#drawn_logged = -1; // the steps the recorder had logged when the view was last drawn
     this.#counted_at = -Infinity; // when the count was last written
     this.#stopped = false;
     this.#opening = false; // opened since the last frame: the first step is told
@@ -95,7 +95,7 @@ export class steps_view {
       if (!details.open)
         return;
       this.#opening = true;
-      this.#drawn_changes = -1;
+      this.#drawn_logged = -1;
       this.#frame.request();
     });
   }
@@ -127,7 +127,7 @@ export class steps_view {
     this.#recorder = recorder;
     this.#shown = null;
     this.#pinned = false;
-    this.#drawn_changes = -1;
+    this.#drawn_logged = -1;
     this.#stopped = false;
     this.#stopped_line.hidden = true;
     this.#stopped_line.textContent = '';
@@ -167,9 +167,9 @@ export class steps_view {
                                                     recorder.last_finished());
       }
       if (!this.#details.open || !(settled || this.#opening) ||
-          this.#drawn_changes === this.#recorder.changes)
+          this.#drawn_logged === this.#recorder.logged)
         return;
-      this.#drawn_changes = this.#recorder.changes;
+      this.#drawn_logged = this.#recorder.logged;
       if (this.#pinned)
         this.#show_again();
       else
@@ -203,7 +203,7 @@ export class steps_view {
     const shown = this.#shown;
     if (shown === null || latest.number !== shown.number)
       this.#cycle.show(latest, 0);
-    else if (latest.updates !== shown.updates)
+    else if (latest.logged !== shown.logged)
       this.#cycle.show(latest, this.#cycle.step);
     this.#shown = latest;
   }
@@ -213,7 +213,7 @@ export class steps_view {
   // it was last shown.
   #show_again() {
     const again = this.#shown === null ? null : this.#recorder.cycle(this.#shown.number);
-    if (again === null || again.updates === this.#shown.updates)
+    if (again === null || again.logged === this.#shown.logged)
       return;
     this.#cycle.show(again, this.#cycle.step);
     this.#shown = again;

@@ -96,15 +96,21 @@ extern system_interrupt_calls system_interrupt;
 // start only after the read that Ctrl-C interrupted has returned.
 class ctrl_c_note {
 public:
-    constexpr explicit ctrl_c_note(HANDLE event) : event_(event) {}
+    // How long the system's note waits for the handler: as long as
+    // Python's console reader waits for its own.
+    static constexpr DWORD grace_ms = 100;
 
-    // Whether the event is set, or gets set within a moment (100 ms, as
-    // Python's console reader waits for its handler). False without an
-    // event, or if the wait fails.
+    constexpr explicit ctrl_c_note(HANDLE event, DWORD grace = grace_ms)
+        : event_(event), grace_(grace)
+    {}
+
+    // Whether the event is set, or gets set within the grace, in
+    // milliseconds. False without an event, or if the wait fails.
     bool seen() const;
 
 private:
     HANDLE event_;
+    DWORD grace_;
 };
 
 // A handle and what it is: one of the process's standard handles, looked up

@@ -105,8 +105,7 @@ void system_interrupt_calls::end_for_ctrl_c() { ExitProcess(STATUS_CONTROL_C_EXI
 
 bool ctrl_c_note::seen() const
 {
-    constexpr DWORD grace_ms = 100;
-    return event_ != nullptr && WaitForSingleObject(event_, grace_ms) == WAIT_OBJECT_0;
+    return event_ != nullptr && WaitForSingleObject(event_, grace_) == WAIT_OBJECT_0;
 }
 
 HANDLE handle_ref::get(handle_calls& calls)

@@ -34,10 +34,11 @@ const questions = {
   C: 'Continuo (0 to exit and 1 to continue)?',
 };
 const results = ['Istruzione 1: 8', 'Istruzione 2: 14'];
-// The questions, each named after its instruction in words.
-const predict = ['Istruzione 1, c con l’indirizzo di B, per K: quanto stamperà?',
-                 'Istruzione 2, c con l’indirizzo di B, più K meno 1 per c con l’indirizzo di B: ' +
-                 'quanto stamperà?'];
+// The questions, each named after its instruction in words (with its
+// code, which the eye reads, in a span of its own: a blank may come before
+// the colon that follows).
+const predict = ['Istruzione 1, c con l’indirizzo di B, per K',
+                 'Istruzione 2, c con l’indirizzo di B, più K meno 1 per c con l’indirizzo di B'];
 const prediction_refused = 'Scrivi un numero intero, come 8 o';
 const verdict = 'Istruzione 2: il programma ha stampato 14, non 8.';
 const score = 'Previsioni giuste: 1 su 2';
@@ -252,7 +253,7 @@ for (const engine of engines) {
         assert.equal(count(said, predict[1]), 1, show(said));
       });
 
-      it('after 8 Enter: why x is refused, once, as the focus goes back to its field', () => {
+      it('after 8 Enter: why x is refused, once, and the focus back on its field', () => {
         const { said } = heard['predict-2-refused'];
         assert.equal(count(said, prediction_refused), 1, show(said));
         assert.ok(said.some((u) => u.includes(predict[0])), show(said));

@@ -89,29 +89,18 @@ for (const engine of engine_names) {
         // its field and told.
         await page.type('2.5\n');
         await page.type(`${'9'.repeat(21)}\n`);
+        await until(page, () => document.activeElement?.id === 'predict-first', null,
+                    'the focus on the field refused');
         const refused = await page.evaluate(predictions);
         assert.equal(refused.asking, true);
         assert.deepEqual(refused.errors, ['Scrivi un numero intero, come 8 o −3.',
                                           'Il numero è troppo lungo: scrivine uno di 20 cifre ' +
                                           'al massimo.']);
         assert.equal(refused.focused, 'predict-first');
-        // The first, where the focus goes, says why as its description; the
-        // second is told.
-        assert.equal(refused.refusal_told, `Istruzione 2: ${refused.errors[1]}`);
-        assert.equal(await page.evaluate(() => {
-          const field = document.getElementById('predict-first');
-          return [field.getAttribute('aria-invalid'), document.getElementById(
-            field.getAttribute('aria-describedby')).textContent];
-        }).then(([invalid, described]) => `${invalid} ${described}`),
-        `true ${refused.errors[0]}`);
-        // Refused again where the focus is: told, since nothing moves.
-        await page.evaluate(() => { document.getElementById('predict-first').value = 'z'; });
-        await page.click('#predict-check');
-        await page.evaluate(() => document.getElementById('predict-first').focus());
-        await page.evaluate(() => document.getElementById('predict-check').click());
-        await until(page, (text) => document.getElementById('prediction-told').textContent ===
-                    text, `Istruzione 1: ${refused.errors[0]} Istruzione 2: ${refused.errors[1]}`,
-                    'both told, the focus staying');
+        assert.equal(refused.refusal_told, `Istruzione 1: ${refused.errors[0]} Istruzione 2: ` +
+                     `${refused.errors[1]}`);
+        assert.equal(await page.evaluate(() => document.getElementById('predict-first')
+          .getAttribute('aria-invalid')), 'true');
         await page.evaluate(() => {
           document.getElementById('predict-first').value = '';
           document.getElementById('predict-second').value = '';
@@ -265,9 +254,10 @@ for (const engine of engine_names) {
         // Only the second refused: the focus goes there, and the first keeps its value.
         await page.evaluate(() => { document.getElementById('predict-second').value = 'x'; });
         await page.click('#predict-check');
+        await until(page, () => document.activeElement?.id === 'predict-second', null,
+                    'the focus on the field refused');
         const refused = await page.evaluate(predictions);
-        assert.deepEqual([refused.focused, refused.values, refused.errors[0]],
-                         ['predict-second', ['8', 'x'], '']);
+        assert.deepEqual([refused.values, refused.errors[0]], [['8', 'x'], '']);
         await page.evaluate(() => { document.getElementById('predict-second').value = ''; });
         await page.type('14\n');
         await until(page, shows, prompts.C, 'the results');

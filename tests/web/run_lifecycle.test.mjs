@@ -3,14 +3,11 @@
 // with what a link types, replies given when the program waits, the focus
 // at the first question, the end told and shown, and a new run after it.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { describe, it } from 'node:test';
 
 import { run_lifecycle } from '../../src/web/run_lifecycle.mjs';
-import { async_program_file } from './support/paths.mjs';
+import { async_program_file, module_in, needs_built } from './support/paths.mjs';
 import { prompts } from './support/transcripts.mjs';
-
-const program = WebAssembly.compile(readFileSync(async_program_file));
 
 // The page's parts, noting what the runs ask of them. `focus_elsewhere`:
 // the reader has put the focus somewhere before the first question;
@@ -22,7 +19,7 @@ function page_parts({ focus_elsewhere = false, predict = false } = {}) {
     noted,
     shown: '',
     status: '',
-    program,
+    program: Promise.resolve(module_in(async_program_file)),
     transcript: {
       keep_as_earlier_run: (status) => note(`earlier run kept, with «${status}»`),
       show: (text) => {
@@ -110,7 +107,7 @@ async function until_shown(parts, text) {
   }
 }
 
-describe('run_lifecycle', () => {
+describe('run_lifecycle', needs_built(async_program_file), () => {
   it('runs the program to its end, replies given at its waits, and shows the end', async () => {
     const parts = page_parts();
     const { lifecycle } = parts;

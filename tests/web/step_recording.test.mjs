@@ -3,7 +3,6 @@
 // build of it that prints other words), and from steps logged by hand where
 // the program would never log them so.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { describe, it } from 'node:test';
 
 import { page_console } from '../../src/web/page_console.mjs';
@@ -11,15 +10,15 @@ import { field, step_size } from '../../src/web/step_log.mjs';
 import { step_recorder } from '../../src/web/step_recording.mjs';
 import { run_wasi_program } from '../../src/web/wasi_host.mjs';
 import { log_cycle, logging_program, questions } from './support/cycles.mjs';
-import { accented_program_file, async_program_file } from './support/paths.mjs';
+import { accented_program_file, async_program_file, module_in, needs_built, program_file }
+  from './support/paths.mjs';
 import { through_a_pipe } from './support/transcripts.mjs';
 
-const program = new WebAssembly.Module(readFileSync(async_program_file));
-
-// Runs `module` in the page's console, typing the next of `replies` at each
-// wait (all of it at once when `replies` is a string), with the steps
-// recorded. Resolves with the recorder and the output.
-async function run(replies, { keep, read_size = 4096, module = program } = {}) {
+// Runs the program in `file` (the program the page runs, unless told) in
+// the page's console, typing the next of `replies` at each wait (all of it
+// at once when `replies` is a string), with the steps recorded. Resolves
+// with the recorder and the output.
+async function run(replies, { keep, read_size = 4096, file = async_program_file } = {}) {
   const recorder = new step_recorder({ keep });
   const queue = typeof replies === 'string' ? [replies, null] : [...replies, null];
   let output = '';
@@ -36,7 +35,7 @@ async function run(replies, { keep, read_size = 4096, module = program } = {}) {
     took_input() {},
   }, { read_size, slice_ms: Infinity });
   const failed = (error) => assert.fail(`the recording failed: ${error.stack}`);
-  const status = await run_wasi_program(module, console,
+  const status = await run_wasi_program(module_in(file), console,
                                         { raddoppio: console.step_imports(recorder, failed) });
   console.read_steps();
   assert.equal(status, 0);
@@ -60,7 +59,7 @@ function refused_steps(recorder) {
   return recorder.kept().flatMap((cycle) => cycle.steps.filter((step) => step.kind === 'refused'));
 }
 
-describe('the steps of a run, as the program reports them', () => {
+describe('the steps of a run, as the program reports them', needs_built(async_program_file), () => {
   it('are those of each cycle, in the order the program made them', async () => {
     const { recorder } = await run(['3\n', '5\n', '0\n']);
     assert.equal(recorder.count, 1);
@@ -79,35 +78,37 @@ describe('the steps of a run, as the program reports them', () => {
     assert.equal(recorder.last_finished(), 1, 'the first cycle, in the first slot');
   });
 
-  it('follow the program whatever the replies, the same however they are typed', async () => {
-    const cases = [
-      // B, K -> the results printed
-      ['1 4', [8, 14]],
-      ['1073741824 2', [0, -2147483648]],
-      ['1073741824 1', [-2147483648, -2147483648]],
-      ['-5 2', [-20, -30]],
-      ['3 0', [0, -6]],
-      ['0 7', [0, 0]],
-      ['2147483647 -2147483648', [0, 2]],
-    ];
-    const input = cases.map(([replies], i) => `${replies} ${i + 1 < cases.length ? 1 : 0}\n`)
-      .join('');
-    for (const typing of [input.split(/(?<=\n)/), input]) {
-      const { recorder, output } = await run(typing, { read_size: 7 });
-      assert.equal(output, through_a_pipe(input).output);
-      const cycles = recorder.kept();
-      assert.equal(cycles.length, cases.length);
-      cases.forEach(([replies, results], i) => {
-        const [b, k] = replies.split(' ').map(Number);
-        assert.deepEqual([cycles[i].b, cycles[i].k, cycles[i].results], [b, k, results], replies);
-        // What each call read and wrote, as the program's 32-bit arithmetic has it.
-        assert.deepEqual(cycles[i].calls.flat().map(({ before, after }) => [before, after]),
-                         [[b, (2 * b) | 0], [b, (2 * b) | 0], [(2 * b) | 0, (4 * b) | 0]]);
-      });
-      const b_cells = new Set(cycles.flatMap((cycle) => cycle.calls.flat()).map((c) => c.cell));
-      assert.equal(b_cells.size, 1, 'the same cell in every cycle');
-    }
-  });
+  it('follow the program whatever the replies, the same however they are typed',
+     needs_built(program_file), async () => {
+       const cases = [
+         // B, K -> the results printed
+         ['1 4', [8, 14]],
+         ['1073741824 2', [0, -2147483648]],
+         ['1073741824 1', [-2147483648, -2147483648]],
+         ['-5 2', [-20, -30]],
+         ['3 0', [0, -6]],
+         ['0 7', [0, 0]],
+         ['2147483647 -2147483648', [0, 2]],
+       ];
+       const input = cases.map(([replies], i) => `${replies} ${i + 1 < cases.length ? 1 : 0}\n`)
+         .join('');
+       for (const typing of [input.split(/(?<=\n)/), input]) {
+         const { recorder, output } = await run(typing, { read_size: 7 });
+         assert.equal(output, through_a_pipe(input).output);
+         const cycles = recorder.kept();
+         assert.equal(cycles.length, cases.length);
+         cases.forEach(([replies, results], i) => {
+           const [b, k] = replies.split(' ').map(Number);
+           assert.deepEqual([cycles[i].b, cycles[i].k, cycles[i].results], [b, k, results],
+                            replies);
+           // What each call read and wrote, as the program's 32-bit arithmetic has it.
+           assert.deepEqual(cycles[i].calls.flat().map(({ before, after }) => [before, after]),
+                            [[b, (2 * b) | 0], [b, (2 * b) | 0], [(2 * b) | 0, (4 * b) | 0]]);
+         });
+         const b_cells = new Set(cycles.flatMap((cycle) => cycle.calls.flat()).map((c) => c.cell));
+         assert.equal(b_cells.size, 1, 'the same cell in every cycle');
+       }
+     });
 
   it('keep each reply refused as a step of its cycle, with its own bytes, however it is typed',
      async () => {
@@ -160,18 +161,19 @@ describe('the steps of a run, as the program reports them', () => {
        }
      });
 
-  it('are the same with words that are not ASCII printed before the prompts', async () => {
-    const accented = new WebAssembly.Module(readFileSync(accented_program_file));
-    const plain = await run('abc\n3 5 1 2 4 0\n');
-    const other = await run('abc\n3 5 1 2 4 0\n', { module: accented });
-    assert.ok(other.output.includes('Perché è così? Già: '), 'the build prints other words');
-    assert.notEqual(other.output, plain.output);
-    // The cells are elsewhere in its memory: the steps and their numbers are the same.
-    const steps = ({ recorder }) => recorder.kept().map((cycle) => cycle.steps.map(step_summary));
-    assert.deepEqual(steps(other), steps(plain));
-    assert.equal(steps(other).length, 2);
-    assert.equal(steps(other)[0][0], 'refused 0 «abc»');
-  });
+  it('are the same with words that are not ASCII printed before the prompts',
+     needs_built(accented_program_file), async () => {
+       const plain = await run('abc\n3 5 1 2 4 0\n');
+       const other = await run('abc\n3 5 1 2 4 0\n', { file: accented_program_file });
+       assert.ok(other.output.includes('Perché è così? Già: '), 'the build prints other words');
+       assert.notEqual(other.output, plain.output);
+       // The cells are elsewhere in its memory: the steps and their numbers are the same.
+       const steps = ({ recorder }) => recorder.kept()
+         .map((cycle) => cycle.steps.map(step_summary));
+       assert.deepEqual(steps(other), steps(plain));
+       assert.equal(steps(other).length, 2);
+       assert.equal(steps(other)[0][0], 'refused 0 «abc»');
+     });
 
   it('keeps the last cycles of a long run, and counts them all', async () => {
     const input = `${'1 4 1\n'.repeat(2999)}2 4 0\n`;
@@ -246,24 +248,80 @@ describe('the cycles built from the steps logged', () => {
     }
   });
 
-  it('keep refusals while there is room for the rest of the cycle, and count the others', () => {
+  it('keep refusals, to any question, while the cycle\'s steps still to come fit, and count ' +
+     'the others', () => {
+    // A slot keeps 32 steps: the ten of a cycle, and the first 22 refusals.
+    const replies = (name, count) => Array.from({ length: count }, (_, i) => `${name}${i}`);
+    const cases = [
+      // refused before the reply to B, to K, to Continuo
+      [replies('b', 30), [], []],
+      [[], replies('k', 30), []],
+      [[], [], replies('c', 30)],
+      [replies('b', 10), replies('k', 10), replies('c', 10)],
+      [replies('b', 2), [], replies('c', 25)],
+      [[], replies('k', 21), replies('c', 2)],
+      [[], [], replies('c', 22)], // the room exactly
+      [[], [], replies('c', 23)],
+      [[], replies('k', 3), replies('c', 4)],
+    ];
+    for (const [b, k, go_on] of cases) {
+      const name = `${b.length} to B, ${k.length} to K, ${go_on.length} to Continuo`;
+      const recorder = new step_recorder();
+      log_cycle(new logging_program(recorder), 3, 5, 0,
+                { refused: b, refused_k: k, refused_go_on: go_on });
+      const cycle = recorder.cycle(1);
+      const refusals = [...b, ...k, ...go_on];
+      const kept = new Set(refusals.slice(0, 22));
+      const refused = (list, question) => list.filter((text) => kept.has(text))
+        .map((text) => `refused ${question} «${text}»`);
+      assert.deepEqual(cycle.steps.map(step_summary), [
+        ...refused(b, questions.B), 'reply 0 3', ...refused(k, questions.K), 'reply 1 5',
+        'set 0 3', 'call 0.0 3→6', 'result 0 30', 'set 1 3', 'call 1.0 3→6', 'call 1.1 6→12',
+        'result 1 54', ...refused(go_on, questions.go_on), 'reply 2 0'], name);
+      // steps kept, refusals left out, steps logged
+      assert.deepEqual([cycle.steps.length, cycle.left_out, cycle.logged],
+                       [10 + kept.size, refusals.length - kept.size, 10 + refusals.length], name);
+      assert.equal(recorder.refusals, refusals.length, name);
+    }
+  });
+
+  it('keep the steps of a cycle the program never makes while its slot has room', () => {
+    // More than the ten steps of a cycle besides its refusals: a result
+    // printed again and again.
+    const cases = [
+      // results, then refusals, then results -> results kept, refusals kept, left out
+      [[25, 25, 0], [25, 7, 18]],
+      [[40, 0, 0], [32, 0, 0]],
+      [[0, 22, 15], [10, 22, 0]],
+      [[5, 30, 0], [5, 22, 8]],
+      [[31, 2, 0], [31, 1, 1]],
+    ];
+    for (const [[before, refusals, after], expected] of cases) {
+      const recorder = new step_recorder();
+      const program = new logging_program(recorder);
+      program.asking(questions.B);
+      for (let i = 0; i < before; ++i)
+        program.printed(1, 9);
+      for (let i = 0; i < refusals; ++i)
+        program.refuse(`r${i}`);
+      for (let i = 0; i < after; ++i)
+        program.printed(1, 9);
+      const cycle = recorder.cycle(1);
+      const count = (kind) => cycle.steps.filter((step) => step.kind === kind).length;
+      assert.deepEqual([count('result'), count('refused'), cycle.left_out], expected,
+                       `${before} results, ${refusals} refusals, ${after} results`);
+      assert.equal(cycle.logged, before + refusals + after);
+    }
+  });
+
+  it('start a slot afresh when a later cycle takes it over', () => {
     const recorder = new step_recorder({ keep: 2 });
     const program = new logging_program(recorder);
-    program.asking(questions.B);
-    for (let i = 0; i < 30; ++i)
-      program.refuse(`r${i}`);
-    log_cycle(program, 3, 5, 0, { asked: true });
-    const cycle = recorder.cycle(1);
-    const refused = cycle.steps.filter((step) => step.kind === 'refused');
-    assert.deepEqual([refused.length, cycle.left_out, cycle.updates], [22, 8, 40]);
-    assert.deepEqual(refused.map((step) => step.text),
-                     Array.from({ length: 22 }, (_, i) => `r${i}`));
-    assert.deepEqual(cycle.results, [30, 54], 'the rest of the cycle is kept whole');
-    // A slot taken over by a later cycle starts afresh.
+    log_cycle(program, 3, 5, 1, { refused_go_on: Array.from({ length: 30 }, (_, i) => `r${i}`) });
     log_cycle(program, 1, 4, 1);
     log_cycle(program, 2, 4, undefined, { first_only: true });
     const taken_over = recorder.cycle(3);
-    assert.deepEqual([taken_over.left_out, taken_over.finished, taken_over.updates],
+    assert.deepEqual([taken_over.left_out, taken_over.finished, taken_over.logged],
                      [0, false, 5]);
     assert.deepEqual(taken_over.steps.map(step_summary),
                      ['reply 0 2', 'reply 1 4', 'set 0 2', 'call 0.0 2→4', 'result 0 16']);
@@ -291,7 +349,7 @@ describe('the cycles built from the steps logged', () => {
                      [Array.from({ length: 22 }, (_, i) => `u${i}`), ['v0', 'v1', 'v2']]);
     // A cycle is what the page reads of it, and nothing more.
     assert.deepEqual(Object.keys(recorder.cycle(3)).sort(), ['b', 'b_cell', 'calls', 'finished',
-      'k', 'k_cell', 'left_out', 'number', 'results', 'steps', 'updates']);
+      'k', 'k_cell', 'left_out', 'logged', 'number', 'results', 'steps']);
   });
 
   it('hold, of as many refusals as a link can carry, the last few and the count', () => {
@@ -404,6 +462,6 @@ describe('the cycles built from the steps logged', () => {
     unknown[0] = 7;
     recorder.record(unknown);
     assert.deepEqual(recorder.cycle(1).steps.map(step_summary), ['reply 0 3']);
-    assert.deepEqual([recorder.changes, recorder.cycle(1).updates], [4, 1]);
+    assert.deepEqual([recorder.logged, recorder.cycle(1).logged], [4, 1]);
   });
 });

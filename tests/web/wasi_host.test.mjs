@@ -14,10 +14,12 @@ import { after, describe, it } from 'node:test';
 import { byte_queue } from '../../src/web/byte_queue.mjs';
 import { run_to_end } from '../../src/web/run_outcome.mjs';
 import { instantiate_wasi_program, run_wasi_program } from '../../src/web/wasi_host.mjs';
-import { async_program_file } from './support/paths.mjs';
+import { async_program_file, module_in, needs_built, needs_tools, program_file }
+  from './support/paths.mjs';
 import { prompts, through_a_pipe } from './support/transcripts.mjs';
 
-const module = new WebAssembly.Module(readFileSync(async_program_file));
+// The program, compiled when a test first runs it.
+const raddoppio = () => module_in(async_program_file);
 const decoder = new TextDecoder();
 const errno = { success: 0, badf: 8, fault: 21, inval: 28 };
 
@@ -78,12 +80,12 @@ class scripted_console {
 // What the program tells of its steps, which these tests leave to the step
 // view's own: every function of the module "raddoppio" it imports, doing
 // nothing.
-const steps = { raddoppio: Object.fromEntries(WebAssembly.Module.imports(module)
-  .filter((wanted) => wanted.module === 'raddoppio').map(({ name }) => [name, () => {}])) };
+const no_steps = () => ({ raddoppio: Object.fromEntries(WebAssembly.Module.imports(raddoppio())
+  .filter((wanted) => wanted.module === 'raddoppio').map(({ name }) => [name, () => {}])) });
 
 async function run(replies, options) {
   const console = new scripted_console(replies, options);
-  const status = await run_wasi_program(module, console, steps);
+  const status = await run_wasi_program(raddoppio(), console, no_steps());
   return { status, console };
 }
 
@@ -112,8 +114,15 @@ function assemble(name, wat, { asyncify = true } = {}) {
   return new WebAssembly.Module(readFileSync(asyncify ? instrumented : plain));
 }
 
-const calls_module = assemble('calls', readFileSync(new URL('fixtures/calls.wat',
-                                                            import.meta.url), 'utf8'));
+// The module of fixtures/calls.wat, assembled when a test first runs it.
+let calls_module = null;
+function calls_program() {
+  calls_module ??= assemble('calls', readFileSync(new URL('fixtures/calls.wat', import.meta.url),
+                                                  'utf8'));
+  return calls_module;
+}
+// What the tests of the small modules need.
+const assembling = needs_tools(['wat2wasm', 'wabt'], ['wasm-opt', 'binaryen']);
 const call = { fd_read: 0, fd_write: 1, poll_oneoff: 2, args_sizes_get: 3, args_get: 4,
                environ_sizes_get: 5, environ_get: 6, fd_prestat_get: 7, fd_close: 8,
                fd_fdstat_get: 9, proc_exit: 10 };
@@ -132,7 +141,7 @@ const memory_end = 2 * 65536;
 // run took.
 async function make_calls(calls, { setup = () => {}, starting = () => {},
                                    console = new scripted_console([]) } = {}) {
-  const { instance, run: run_it } = await instantiate_wasi_program(calls_module, console);
+  const { instance, run: run_it } = await instantiate_wasi_program(calls_program(), console);
   const memory = instance.exports.memory;
   new Uint8Array(memory.buffer).fill(pattern);
   const before = new DataView(memory.buffer);
@@ -190,7 +199,7 @@ function first_difference(a, b, from) {
 const iovs = 1024;
 const nread = 1500; // and nwritten
 
-describe('the page host, call by call', () => {
+describe('the page host, call by call', assembling, () => {
   it('passes the exit status on, as the unsigned number it is', async () => {
     for (const [code, status] of [[0, 0], [1, 1], [7, 7], [-1, 2 ** 32 - 1],
                                   [2 ** 31, 2 ** 31]]) {
@@ -516,7 +525,7 @@ describe('the page host, call by call', () => {
   });
 });
 
-describe('poll_oneoff', () => {
+describe('poll_oneoff', assembling, () => {
   const type = { clock: 0, fd_read: 1, fd_write: 2 };
   const hangup = 1;
   const ms = 1_000_000n; // nanoseconds
@@ -787,10 +796,15 @@ describe('poll_oneoff', () => {
      async () => {
        const real_set = setTimeout;
        const console = quiet_console();
+       // The input comes once the poll waits for it, however long it took
+       // to begin.
+       console.input_awaited = () => {
+         console.told.push('awaited');
+         real_set(() => console.input.push('1\n'), 50);
+       };
        const time = new fake_time(() => false);
        let done;
        try {
-         real_set(() => console.input.push('1\n'), 50);
          done = await poll([fd_read(1), clock(2, days_30)], console);
        } finally {
          time.restore();
@@ -822,7 +836,8 @@ describe('poll_oneoff', () => {
 });
 
 // Last, as the slowest: they run the program, and through a pipe.
-describe('the program under the page host', () => {
+describe('the program under the page host', needs_built(async_program_file, program_file),
+         () => {
   it('waits at each prompt with the prompt out, and prints what a pipe gets', async () => {
     const { status, console } = await run(['1\n', '4\n', '1\n', 'x\n', '2\n', '4\n', '0\n']);
     const piped = through_a_pipe('1\n4\n1\nx\n2\n4\n0\n');
@@ -838,7 +853,7 @@ describe('the program under the page host', () => {
     assert.equal(status, 0); // ended at the first wait: no reply is scripted
     const typed = new scripted_console([]);
     typed.input.push('1 4 1\n'.repeat(5000) + '2 4 0\n');
-    assert.equal(await run_wasi_program(module, typed, steps), 0);
+    assert.equal(await run_wasi_program(raddoppio(), typed, no_steps()), 0);
     assert.equal(typed.at_waits.length, 0);
     assert.equal(typed.output, through_a_pipe('1 4 1\n'.repeat(5000) + '2 4 0\n').output);
     assert.equal(console.output, `${prompts.B}\n`);
@@ -873,7 +888,8 @@ describe('the program under the page host', () => {
      });
 });
 
-describe('how a run ends, as the status tells it', () => {
+describe('how a run ends, as the status tells it',
+         { ...needs_built(async_program_file), ...assembling }, () => {
   const told = { detail: 'Il dettaglio è nella trascrizione.' };
 
   it('tells the exit status, a module refused, a trap and an error of the host', async () => {
@@ -887,8 +903,9 @@ describe('how a run ends, as the status tells it', () => {
     };
     const cases = [
       // module (or what makes the promise of one), console -> status, detail
-      [module, new scripted_console(['1 4 0\n']), 'Programma terminato, stato di uscita: 0', ''],
-      [module, new scripted_console([null]), 'Programma terminato, stato di uscita: 0', ''],
+      [raddoppio(), new scripted_console(['1 4 0\n']), 'Programma terminato, stato di uscita: 0',
+       ''],
+      [raddoppio(), new scripted_console([null]), 'Programma terminato, stato di uscita: 0', ''],
       [needs, new scripted_console([]),
        'Programma non avviato: il modulo WebAssembly è stato rifiutato.',
        /^Error: the program needs what this page does not provide: env\.extra$/],
@@ -898,13 +915,13 @@ describe('how a run ends, as the status tells it', () => {
       [trap, new scripted_console([]),
        'Programma interrotto: il modulo WebAssembly si è fermato per un errore (trap).',
        /^RuntimeError: unreachable/],
-      [module, failing_write, 'Programma interrotto da un errore della pagina.',
+      [raddoppio(), failing_write, 'Programma interrotto da un errore della pagina.',
        /^TypeError: the page cannot write$/],
     ];
     for (const [program, console, status, detail] of cases) {
       const ended = await run_to_end(typeof program === 'function' ? program()
                                                                    : Promise.resolve(program),
-                                     console, steps);
+                                     console, no_steps());
       if (detail === '') {
         assert.deepEqual(ended, { status, detail });
         continue;

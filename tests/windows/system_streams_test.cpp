@@ -160,34 +160,29 @@ TEST(error_texts, system_message_or_number)
     EXPECT_EQ(platform::describe_error(0x2fffffff, buffer, sizeof buffer), "error 805306367");
 }
 
-// The Ctrl-C policy, played by the test: Ctrl-C noted on the test's event by
-// a handler that runs late, and a process that is not ended for it.
+// The Ctrl-C policy, played by the test: Ctrl-C noted on the test's event,
+// read by the system's note, and a process that is not ended for it. The
+// handler runs late, as the system may run it, but at a moment the test
+// sets rather than one a thread would choose: Ctrl-C pressed during a read
+// sets the event only once the read has returned and the policy is asked
+// whether Ctrl-C was seen. So no verdict depends on how threads are
+// scheduled: asked then, the note finds the event set, or never set.
 class stand_in_interrupt final : public platform::interrupt_calls {
 public:
     stand_in_interrupt() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~stand_in_interrupt()
-    {
-        if (handler_.joinable())
-            handler_.join();
-        CloseHandle(event_);
-    }
+    ~stand_in_interrupt() { CloseHandle(event_); }
     stand_in_interrupt(const stand_in_interrupt&) = delete;
     stand_in_interrupt& operator=(const stand_in_interrupt&) = delete;
 
-    // Ctrl-C pressed: the handler sets the event 30 ms later.
-    void press_ctrl_c()
-    {
-        if (!handler_.joinable())
-            handler_ = std::thread{[this] {
-                Sleep(30);
-                SetEvent(event_);
-            }};
-    }
+    // Ctrl-C pressed: its handler is to note it late.
+    void press_ctrl_c() { pressed_ = true; }
 
     void watch_ctrl_c() override { watching = true; }
     bool ctrl_c_seen() override
     {
         ++ctrl_c_asked;
+        if (pressed_)
+            SetEvent(event_); // the handler, run after the read returned
         return platform::ctrl_c_note{event_}.seen();
     }
     void end_for_ctrl_c() override { ended_for_ctrl_c = true; }
@@ -198,7 +193,7 @@ public:
 
 private:
     HANDLE event_;
-    std::thread handler_;
+    bool pressed_ = false;
 };
 
 // One device behind one handle, played by the test: what it is, what each
@@ -287,18 +282,21 @@ public:
 };
 
 // The control handler runs on a thread of its own, which may set its event
-// only after the interrupted read has returned.
+// only after the interrupted read has returned: the note waits for it, for
+// as long as it is given. Given a minute, it sees a handler that runs 30 ms
+// after it is asked on the busiest machine; a note that did not wait would
+// not see it, unless this thread were held up 30 ms before it asked.
 TEST(ctrl_c, noted_by_a_handler_that_runs_late)
 {
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ASSERT_NE(event, nullptr);
-    const platform::ctrl_c_note note{event};
-    EXPECT_FALSE(note.seen()) << "never set";
+    EXPECT_FALSE(platform::ctrl_c_note{event}.seen()) << "never set";
+    const platform::ctrl_c_note patient{event, 60'000};
     std::thread handler{[&] {
         Sleep(30);
         SetEvent(event);
     }};
-    EXPECT_TRUE(note.seen()) << "set 30 ms after it was asked";
+    EXPECT_TRUE(patient.seen()) << "set 30 ms after it was asked";
     handler.join();
     CloseHandle(event);
     EXPECT_FALSE(platform::ctrl_c_note{nullptr}.seen()) << "no event";

@@ -65,15 +65,17 @@ export class logging_program {
 
 // Logs a cycle as the program makes it, for B = `b` and K = `k`, with
 // `reply` to the continue question (none if undefined), in the program's
-// 32-bit arithmetic; `refused` and `refused_k`, replies refused before B's
-// and before K's, each taken as input just before it is refused; with
+// 32-bit arithmetic; `refused`, `refused_k` and `refused_go_on`, replies
+// refused before B's, before K's and before the one to the continue
+// question, each taken as input just before it is refused; with
 // `asked`, B has been asked for already; with `first_only`, as far as the
 // first result. The replies stored end where the input taken ends, or at
 // the input positions `replies_at` (for B, K and the continue question),
 // when the input holding them was taken before. number1, number2, t and B
 // are at 0x10, 0x14, 0x18 and 0xd58.
-export function log_cycle(program, b, k, reply, { refused = [], refused_k = [], asked = false,
-                                                  replies_at, first_only = false } = {}) {
+export function log_cycle(program, b, k, reply, { refused = [], refused_k = [], refused_go_on = [],
+                                                  asked = false, replies_at,
+                                                  first_only = false } = {}) {
   const twice = (value) => (2 * value) | 0;
   const at = (i) => replies_at?.[i] ?? program.taken;
   if (!asked)
@@ -93,6 +95,7 @@ export function log_cycle(program, b, k, reply, { refused = [], refused_k = [], 
   program.doubled(0xd58, twice(b), twice(twice(b)));
   program.printed(2, (twice(b) + Math.imul((k - 1) | 0, twice(twice(b)))) | 0);
   program.asking(questions.go_on);
+  refused_go_on.forEach((text) => program.refuse(text));
   if (reply !== undefined)
     program.stored(0x18, reply, at(2));
 }
