@@ -123,6 +123,7 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   await server.close();
   const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
   for (const [name, { ms, before, after, bytes }] of Object.entries(results))
-    console.log(`${name.padEnd(26)} ${mib(bytes).padStart(9)} chosen: ${ms.toFixed(0).padStart(5)} ` +
-                `ms, JS heap ${mib(before)} -> ${mib(after)} (median of 5)`);
+    console.log(`${name.padEnd(26)} ${mib(bytes).padStart(9)} chosen: ` +
+                `${ms.toFixed(0).padStart(5)} ms, JS heap ${mib(before)} -> ${mib(after)} ` +
+                '(median of 5)');
 }

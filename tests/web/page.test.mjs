@@ -182,9 +182,11 @@ for (const engine of engine_names) {
         true, 'the status is rendered before the end');
         assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll(
           '[aria-live], [role=status], [role=log], [role=alert]')].map((region) => region.id)),
-        ['step-told', 'handout-note', 'status', 'announcer', 'prediction-told'],
+        ['step-told', 'handout-note', 'status', 'announcer', 'prediction-told', 'class-status',
+         'class-note'],
         'the step moved to, what copy and save did, the status, one live region for the output ' +
-        '(with the answers to predictions and their count) and one for a prediction refused');
+        '(with the answers to predictions and their count), one for a prediction refused, and ' +
+        "the class summary's two: what it read, and what its controls did");
         assert.equal(await page.evaluate(
           () => document.getElementById('transcript').closest('[aria-live], [role=log]')),
         null, 'the transcript is not a live region');
