@@ -19,7 +19,8 @@ export default {
            'src/web/step_recording.mjs', 'src/web/step_derived.mjs', 'src/web/step_wording.mjs',
            'src/web/step_picture.mjs', 'src/web/predictions.mjs', 'src/web/input_link.mjs',
            'src/web/replies.mjs', 'src/web/transcript_text.mjs', 'src/web/saved_work.mjs',
-           'src/web/zip_read.mjs', 'src/web/class_files.mjs', 'src/web/class_report.mjs'],
+           'src/web/zip_read.mjs', 'src/web/class_files.mjs', 'src/web/class_report.mjs',
+           'src/web/int32.mjs'],
   testRunner: 'tap',
   tap: {
     testFiles: ['tests/web/byte_queue.test.mjs', 'tests/web/prompts.test.mjs',
@@ -31,7 +32,7 @@ export default {
                 'tests/web/step_picture.test.mjs', 'tests/web/predictions.test.mjs',
                 'tests/web/wasi_host.test.mjs', 'tests/web/saved_work.test.mjs',
                 'tests/web/zip_read.test.mjs', 'tests/web/class_files.test.mjs',
-                'tests/web/class_report.test.mjs'],
+                'tests/web/class_report.test.mjs', 'tests/web/int32.test.mjs'],
   },
   plugins: [require.resolve('@stryker-mutator/tap-runner')],
   coverageAnalysis: 'perTest',
