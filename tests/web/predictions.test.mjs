@@ -69,6 +69,8 @@ describe('the answers to the predictions of the results', () => {
       [1073741824, 3, 1, 6442450944, 'no_side_effect → call 1.1'],
       [536870912, 3, 1, 5368709120, 'no_wrap → call 1.1'],
       [100000, 100000, 0, 20000000000, 'no_wrap → result 0'],
+      // The first instruction's one call does not wrap, its product does.
+      [536870912, 3, 0, 3221225472, 'no_wrap → result 0'],
       [2147483647, -2147483648, 0, -2147483648, 'no_doubling → call 0.0'],
       [1073741824, 3, 1, 123456789012, 'other → result 1'],
     ];
@@ -127,8 +129,11 @@ describe('the answers to the predictions of the results', () => {
       c, instruction, predicted, judge_result(c, instruction, predicted));
     const texts = (c, instruction, predicted) =>
       said(c, instruction, predicted).map(({ text }) => text);
-    assert.deepEqual(texts(cycle, 0, 8n), [
-      'Istruzione 1: previsione giusta, 8. La chiamata c(&B) dà 2: 2 × 4 = 8.']);
+    assert.deepEqual(said(cycle, 0, 8n), [{
+      text: 'Istruzione 1: previsione giusta, 8. La chiamata c(&B) dà 2: 2 × 4 = 8.',
+      said: 'Istruzione 1: previsione giusta, 8. La chiamata di c con l’indirizzo di B dà 2: 2 ' +
+            'per 4 fa 8.',
+      place: null }]);
     assert.deepEqual(said(cycle, 1, 8n).map(({ text, place }) => [text, place?.kind ?? null]), [
       ['Istruzione 2: il programma ha stampato 14, non 8. La prima chiamata di c(&B) dà 2, la ' +
        'seconda 4: 2 + 3 × 4 = 14.', 'result'],
@@ -196,6 +201,10 @@ describe('the answers to what c reads', () => {
        assert.deepEqual(judge_read(cycle, first, 9n), { right: false, value: 1, text: 'No: c ' +
                         'legge il valore che B ha appena ricevuto da number1. Riprova, o premi ' +
                         '«Mostra».' });
+       // Twice the value read, as if B were already doubled.
+       const three = cycle_of(3, 4);
+       assert.match(judge_read(three, three.calls[0][0], 6n).text, /appena rimesso/);
+       assert.doesNotMatch(judge_read(three, three.calls[0][0], 0n).text, /appena rimesso/);
        for (const call of [first, second]) {
          for (const guess of [0n, 3n, 4n, 9n])
            assert.ok(!/\b[12]\b/.test(judge_read(cycle, call, guess).text), `${guess}`);
@@ -217,7 +226,8 @@ describe('the predictions typed and counted', () => {
       ['-18446744073709551616', -18446744073709551616n], ['99999999999999999999',
                                                           99999999999999999999n],
       ['000000000000000000000000007', 7n],
-      ['100000000000000000000', 'Il numero è troppo lungo'],
+      ['100000000000000000000', 'Il numero è troppo lungo: scrivine uno di 20 cifre al ' +
+                                'massimo.'],
       ['', 'Scrivi un numero intero, come'], ['2.5', 'Scrivi un numero intero, come'],
       ['8 8', 'Scrivi un numero intero, come'], ['1e3', 'Scrivi un numero intero, come'],
       ['0x10', 'Scrivi un numero intero, come'], ['--1', 'Scrivi un numero intero, come'],
@@ -226,6 +236,8 @@ describe('the predictions typed and counted', () => {
       const read = read_prediction(typed);
       if (typeof expected === 'bigint')
         assert.equal(read.value, expected, `${typed}: ${read.error}`);
+      else if (expected.endsWith('.'))
+        assert.equal(read.error, expected, typed);
       else
         assert.ok(read.error?.startsWith(expected), `${typed}: ${read.error}`);
     }

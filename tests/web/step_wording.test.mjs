@@ -8,7 +8,7 @@ import { address_note, count_label, count_text, cycle_title, expression_parts,
          instruction_lines, left_out_note, mark_text, number_text, picture_label, position_text,
          refusal_note, refusals_spoken, results_wrapped, step_speech, step_text, step_told,
          stopped_note, table_note, what_if_lines, wrapped_note, call_question_text,
-         call_question_told } from '../../src/web/step_wording.mjs';
+         call_question_told, computed_text, kept_back_text } from '../../src/web/step_wording.mjs';
 import { hide_read, picture_at } from '../../src/web/step_picture.mjs';
 import { cycle_from, cycle_of } from './support/cycles.mjs';
 
@@ -410,5 +410,43 @@ describe('the steps in words', () => {
        assert.equal(picture_label(picture_at(elsewhere, 3)).split('. ')[1], 'c è in esecuzione: ' +
                     'il suo parametro x vale 0x40; c vi legge 6 e vi scrive 12.');
      });
-});
 
+  it('keeps back the values after a step whose read is asked, and says what comes after', () => {
+    const cycle = cycle_of(1, 4);
+    assert.deepEqual(cycle.steps.map((_, i) => [kept_back_text(cycle, i),
+                                                kept_back_text(cycle, i, true)]).slice(3), [
+      ['Istruzione 1, c(&B): dopo la risposta.',
+       'Istruzione 1, c con l’indirizzo di B: dopo la risposta.'],
+      ['Istruzione 1: il risultato, dopo la risposta.',
+       'Istruzione 1: il risultato, dopo la risposta.'],
+      ['Istruzione 2: B = number1, quindi B torna a 1.',
+       'Istruzione 2: B torna al valore di number1, cioè 1.'],
+      ['Istruzione 2, prima chiamata di c(&B): dopo la risposta.',
+       'Istruzione 2, prima chiamata di c con l’indirizzo di B: dopo la risposta.'],
+      ['Istruzione 2, seconda chiamata di c(&B): dopo la risposta.',
+       'Istruzione 2, seconda chiamata di c con l’indirizzo di B: dopo la risposta.'],
+      ['Istruzione 2: il risultato, dopo la risposta.',
+       'Istruzione 2: il risultato, dopo la risposta.'],
+      ['Letta la risposta 1 a «Continuo»: un altro ciclo.',
+       'Letta la risposta 1 a «Continuo»: un altro ciclo.']]);
+    assert.deepEqual(instruction_lines(cycle, true), [
+      { code: 'c(&B) * K', values: '(i valori, dopo la risposta)', result: null, note: '' },
+      { code: 'c(&B) + (K - 1) * c(&B)', values: '(i valori, dopo la risposta)', result: null,
+        note: '' }]);
+    assert.deepEqual(what_if_lines(cycle, true), ['Dopo la risposta.']);
+    assert.equal(what_if_lines(cycle).length, 2);
+    assert.equal(what_if_lines(cycle_from([[1, 0], [2, 0x10, 1]]), true), null);
+  });
+
+  it('says what an instruction computed: each call\'s value, then the arithmetic', () => {
+    const cycle = cycle_of(-5, 2);
+    assert.deepEqual([0, 1].flatMap((i) => [computed_text(cycle, i),
+                                            computed_text(cycle, i, true)]), [
+      'la chiamata c(&B) dà −10: −10 × 2 = −20',
+      'la chiamata di c con l’indirizzo di B dà meno 10: meno 10 per 2 fa meno 20',
+      'la prima chiamata di c(&B) dà −10, la seconda −20: −10 + 1 × (−20) = −30',
+      'la prima chiamata di c con l’indirizzo di B dà meno 10, la seconda meno 20: meno 10 più ' +
+      '1 per meno 20 fa meno 30']);
+    assert.equal(computed_text(cycle_from([[1, 0], [2, 0x10, 1]]), 0), '');
+  });
+});
