@@ -37,7 +37,8 @@ const replies = Array.from({ length: cycles }, (_, i) =>
 const server = await start_server(page_file);
 console.log(`| engine | cycles | save: median ms | fastest | slowest | file bytes |`);
 console.log('|---|---|---|---|---|---|');
-for (const engine of process.argv.slice(2).length > 0 ? process.argv.slice(2) : ['chromium', 'firefox']) {
+const engines = process.argv.length > 2 ? process.argv.slice(2) : ['chromium', 'firefox'];
+for (const engine of engines) {
   const downloads = mkdtempSync(join(tmpdir(), 'raddoppio-bench-'));
   const browser = await launch(engine, { downloads });
   const page = await browser.open(`${server.origin}/raddoppio.html`);

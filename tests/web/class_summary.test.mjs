@@ -27,7 +27,7 @@ import { work_file_name, work_text } from '../../src/web/saved_work.mjs';
 import { zip_errors } from '../../src/web/zip_read.mjs';
 import { ended, until } from './support/dialogue.mjs';
 import { engine_names, launch } from './support/engines.mjs';
-import { project } from './support/paths.mjs';
+import { screenshots } from './support/paths.mjs';
 import { record } from './support/saved_works.mjs';
 import { start_server } from './support/server.mjs';
 import { prompts } from './support/transcripts.mjs';
@@ -410,8 +410,9 @@ for (const engine of engine_names) {
           await page.run_script(axe_source);
           assert.deepEqual(await page.evaluate(axe_violations), []);
           if (engine === 'chromium' && width === 1024) {
-            // The README's picture: the section, a student's detail open,
-            // the dialogue's bar, which stays at the window's foot, out of it.
+            // The README's picture, of which docs/ keeps a copy: the section,
+            // a student's detail open, the dialogue's bar, which stays at the
+            // window's foot, out of it.
             const clip = await page.evaluate(() => {
               document.querySelectorAll('#class-rows button')[6].click();
               document.activeElement.blur();
@@ -420,7 +421,8 @@ for (const engine of engine_names) {
                 .getBoundingClientRect();
               return { x: x + scrollX - 8, y: y + scrollY - 8, width: w + 16, height: h + 16 };
             });
-            await page.page.screenshot({ path: join(project, 'docs/class-summary.png'), clip,
+            mkdirSync(screenshots, { recursive: true });
+            await page.page.screenshot({ path: join(screenshots, 'class-summary.png'), clip,
                                          captureBeyondViewport: true });
           }
         }, { width, height: 740 });
