@@ -358,7 +358,7 @@ export class cycle_view {
     const answer = this.#reads.get(this.#read_key(step)) ?? '';
     read.answer.hidden = answer === '';
     read.answer.textContent = answer;
-    elements.now.textContent = step_text(cycle, step);
+    elements.now.textContent = asks ? '' : step_text(cycle, step);
     const picture = picture_at(cycle, step);
     this.#picture.draw(asks ? hide_read(picture) : picture);
     // While c's read is asked, what it returned is kept back, and whether

@@ -25,7 +25,7 @@ import { chart_name, counts_text, detail_lines, glance_lines, prediction_table, 
   from '../../src/web/class_report.mjs';
 import { work_file_name, work_text } from '../../src/web/saved_work.mjs';
 import { zip_errors } from '../../src/web/zip_read.mjs';
-import { ended, until } from './support/dialogue.mjs';
+import { clipboard_text, ended, until } from './support/dialogue.mjs';
 import { engine_names, launch } from './support/engines.mjs';
 import { screenshots } from './support/paths.mjs';
 import { record } from './support/saved_works.mjs';
@@ -139,23 +139,6 @@ async function drop(page, files) {
   }, files.map(({ name, bytes }) => ({ name, base64: Buffer.from(bytes).toString('base64') })));
   await until(page, () => document.getElementById('class-status').textContent !== '', null,
               'the summary', 30_000);
-}
-
-// The text on the clipboard: pasted, by Ctrl-V, into a field made for it.
-async function clipboard_text(page) {
-  await page.evaluate(() => {
-    const probe = document.createElement('textarea');
-    probe.id = 'probe';
-    document.body.append(probe);
-    probe.focus();
-  });
-  await page.ctrl('v');
-  await until(page, () => document.getElementById('probe').value !== '', null, 'the paste');
-  return page.evaluate(() => {
-    const probe = document.getElementById('probe');
-    probe.remove();
-    return probe.value;
-  });
 }
 
 // Raw DEFLATE data that inflates to `gib` GiB of zeros, made without

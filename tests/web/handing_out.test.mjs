@@ -14,8 +14,8 @@ import { pathToFileURL } from 'node:url';
 import process from 'node:process';
 
 import { cycle_columns, input_cells } from '../../src/web/workbook.mjs';
-import { assert_same_text, browser_session, ended, names, on_page, play, status_text, transcript,
-         until, waits_at } from './support/dialogue.mjs';
+import { assert_same_text, browser_session, clipboard_text, ended, names, on_page, play,
+         status_text, transcript, until, waits_at } from './support/dialogue.mjs';
 import { engine_names } from './support/engines.mjs';
 import { page_file } from './support/paths.mjs';
 import { plan, prompts, through_a_pipe } from './support/transcripts.mjs';
@@ -32,23 +32,6 @@ const ending = 'Programma terminato, stato di uscita: 0';
 // browsers here run in a time zone far from UTC, on the side where today is
 // another day than in UTC, so that a name by UTC's day shows.
 process.env.TZ = new Date().getUTCHours() >= 12 ? 'Etc/GMT-14' : 'Etc/GMT+12';
-
-// The text on the clipboard: pasted, by Ctrl-V, into a field made for it.
-async function clipboard_text(page) {
-  await page.evaluate(() => {
-    const probe = document.createElement('textarea');
-    probe.id = 'probe';
-    document.body.append(probe);
-    probe.focus();
-  });
-  await page.ctrl('v');
-  await until(page, () => document.getElementById('probe').value !== '', null, 'the paste');
-  return page.evaluate(() => {
-    const probe = document.getElementById('probe');
-    probe.remove();
-    return probe.value;
-  });
-}
 
 // Waits until the note of the controls says `text`.
 function note_says(page, text) {

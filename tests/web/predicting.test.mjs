@@ -384,8 +384,10 @@ for (const engine of engine_names) {
         await until(page, () => !document.getElementById('cycle-view').hidden, null, 'a cycle');
         const view = () => ({
           asking: !document.getElementById('read-question').hidden,
-          now: document.getElementById('step-now').hidden ? null
-            : document.getElementById('step-now').textContent,
+          // The step in words, and whether it is hidden: its text, even
+          // hidden, is in the page for whoever reads its source.
+          now: `${document.getElementById('step-now').hidden ? 'hidden: ' : ''}` +
+               document.getElementById('step-now').textContent,
           answer: document.getElementById('read-answer').textContent,
           error: document.getElementById('read-error').textContent,
           b: document.querySelector('#picture .cell:nth-of-type(3) .value').textContent,
@@ -410,7 +412,7 @@ for (const engine of engine_names) {
         await page.click('#step-marks li:nth-child(4)');
         const first = await page.evaluate(view);
         assert.deepEqual([first.b, first.expression, first.now],
-                         ['?', 'Istruzione 1: c(&B) → ? * K', null]);
+                         ['?', 'Istruzione 1: c(&B) → ? * K', 'hidden: ']);
         assert.equal(first.instructions, 'Istruzione 1c(&B) * K (i valori, dopo la risposta)' +
                      'Istruzione 2c(&B) + (K - 1) * c(&B) (i valori, dopo la risposta)');
         assert.equal(first.what_ifs, 'Dopo la risposta.');

@@ -27,6 +27,23 @@ export async function until(page, fn, arg, what, ms = 10_000) {
   }
 }
 
+// The text on the clipboard: pasted, by Ctrl-V, into a field made for it.
+export async function clipboard_text(page) {
+  await page.evaluate(() => {
+    const probe = document.createElement('textarea');
+    probe.id = 'probe';
+    document.body.append(probe);
+    probe.focus();
+  });
+  await page.ctrl('v');
+  await until(page, () => document.getElementById('probe').value !== '', null, 'the paste');
+  return page.evaluate(() => {
+    const probe = document.getElementById('probe');
+    probe.remove();
+    return probe.value;
+  });
+}
+
 export function transcript() {
   return document.getElementById('transcript').textContent;
 }
