@@ -32,7 +32,8 @@ function read_bytes(bytes) {
   try {
     text = utf8.decode(bytes);
   } catch {
-    return { error: heading.every((b, i) => bytes[i] === b) || bytes[0] + bytes[1] === 0xff + 0xfe
+    const starts = (...start) => start.every((b, i) => bytes[i] === b);
+    return { error: starts(...heading) || starts(0xff, 0xfe) || starts(0xfe, 0xff)
       ? file_errors.not_utf8 : work_errors.not_work };
   }
   const { work, error } = read_work(text);

@@ -8,7 +8,7 @@
 // a spreadsheet, and the rows of the workbook it saves. Pure.
 
 import { idea_keys, idea_names, ideas_for } from './predictions.mjs';
-import { record_lines } from './saved_work.mjs';
+import { prediction_subject, record_lines } from './saved_work.mjs';
 import { count_text, number_text } from './step_wording.mjs';
 
 // The name of the student whose work `source` holds (see read_chosen) when
@@ -176,15 +176,6 @@ export const row_cells = (row) => [count_text(row.cycles), score_text(row.scores
 
 // Where a row's work was found: the file, and its path in an archive.
 export const source_text = ({ file, entry }) => (entry === null ? file : `${file} › ${entry}`);
-
-// What a prediction was of: "Istruzione 1", "lettura di c nell’Istruzione 2,
-// seconda chiamata".
-function prediction_subject({ kind, instruction, call }) {
-  if (kind === 'result')
-    return `Istruzione ${instruction + 1}`;
-  return `lettura di c nell’Istruzione ${instruction + 1}` +
-         `${instruction === 1 ? `, ${call === 0 ? 'prima' : 'seconda'} chiamata` : ''}`;
-}
 
 // A student's predictions, for the row's detail: where the work was found
 // and when it was saved, then each cycle predicted as the file says it,

@@ -123,7 +123,7 @@ export class cycle_view {
   // page says; wrong, the page says why without the value, and the student
   // may try again. What is not a number is refused beside the field.
   #check_read() {
-    const { guess, error } = this.#elements.read;
+    const { guess } = this.#elements.read;
     const step = this.cycle.steps[this.step];
     const read = read_prediction(guess.value);
     if (read.error !== undefined) {
@@ -141,8 +141,6 @@ export class cycle_view {
       guess.select();
       return;
     }
-    guess.removeAttribute('aria-invalid');
-    error.textContent = '';
     this.#reveal_read(judged.text);
   }
 

@@ -104,6 +104,10 @@ export function step_index(cycle, place) {
                                       (s.kind !== 'call' || s.call === place.call));
 }
 
+// Where the value a call of c reads comes from, in words.
+const read_from = (call) => (call.call === 0 ? 'il valore che B ha appena ricevuto da number1'
+  : 'il valore lasciato dalla prima chiamata');
+
 // Of a call of c, the page's answer to `predicted` (a BigInt), the value
 // the student says it reads: { right, value, text }, the value it read,
 // and the words. A wrong answer does not give the value away: the student
@@ -111,9 +115,8 @@ export function step_index(cycle, place) {
 export function judge_read(cycle, call, predicted) {
   const value = call.before;
   if (predicted === BigInt(value)) {
-    const from = call.call === 0 ? 'il valore che B ha appena ricevuto da number1'
-      : 'il valore lasciato dalla prima chiamata';
-    return { right: true, value, text: `Giusto: c legge ${number_text(value)}, ${from}.` };
+    return { right: true, value,
+             text: `Giusto: c legge ${number_text(value)}, ${read_from(call)}.` };
   }
   const again = 'Riprova, o premi «Mostra».';
   if (call.call > 0)
@@ -126,9 +129,7 @@ export function judge_read(cycle, call, predicted) {
 
 // Of a read shown, after a wrong answer or none: the value, in words.
 export function read_shown_text(cycle, call) {
-  const from = call.call === 0 ? 'il valore che B ha appena ricevuto da number1'
-    : 'il valore lasciato dalla prima chiamata';
-  return `c legge ${number_text(call.before)}, ${from}.`;
+  return `c legge ${number_text(call.before)}, ${read_from(call)}.`;
 }
 
 // Why a wrong idea is wrong, after "N sarebbe il risultato". Of no_wrap,
@@ -142,7 +143,8 @@ const ideas = Object.freeze({
                        'riparte dal B inserito (B = number1)',
   no_doubling: () => 'se c restituisse B senza raddoppiarlo: invece c restituisce il doppio di B',
   no_wrap: (printed) => 'se il programma calcolasse con interi senza limiti: invece calcola ' +
-                        `con interi a 32 bit, e il valore esatto vi diventa ${number_text(printed)}`,
+                        'con interi a 32 bit, e il valore esatto vi diventa ' +
+                        number_text(printed),
 });
 
 // Each wrong idea in a few words, as the class summary names it.
@@ -166,8 +168,8 @@ export function result_answer(cycle, instruction, predicted, judged) {
   const computed_said = computed_text(cycle, instruction, true);
   const how = (said) => (said === '' ? '' : ` ${said[0].toUpperCase()}${said.slice(1)}.`);
   if (judged.right) {
-    return [{ text: `${name}: previsione giusta, ${number_text(judged.value)}.${how(computed)}`,
-              said: `${name}: previsione giusta, ${number_text(judged.value)}.${how(computed_said)}`,
+    const right = `${name}: previsione giusta, ${number_text(judged.value)}.`;
+    return [{ text: `${right}${how(computed)}`, said: `${right}${how(computed_said)}`,
               place: null }];
   }
   const printed = `${name}: il programma ha stampato ${number_text(judged.value)}, non ` +

@@ -81,6 +81,12 @@ export function score_of(records) {
 // Whether a prediction was right, in the record's word.
 const verdict = (predicted, value) => (predicted === BigInt(value) ? 'giusta' : 'sbagliata');
 
+// What a prediction was of, `kind` 'result' or 'read': "Istruzione 1",
+// "lettura di c nell’Istruzione 2, seconda chiamata".
+export const prediction_subject = ({ kind, instruction, call }) => (kind === 'result'
+  ? `Istruzione ${instruction + 1}` : `lettura di c nell’Istruzione ${instruction + 1}${
+    instruction === 1 ? `, ${call === 0 ? 'prima' : 'seconda'} chiamata` : ''}`);
+
 // The record of the predictions, a line for each cycle predicted, as the
 // page shows it and the file holds it. `records`: each { run, cycle, b,
 // k, results: [{ instruction, predicted, value }], reads: [{ instruction,
@@ -93,18 +99,14 @@ const verdict = (predicted, value) => (predicted === BigInt(value) ? 'giusta' : 
 //   seconda chiamata: prevista -10, letta -20, sbagliata.
 export function record_lines(records) {
   const runs = new Set(records.map((record) => record.run)).size;
+  // A prediction of `kind`, what the program did with the value named `how`.
+  const item = (kind, how) => (p) => `${prediction_subject({ kind, ...p })}: prevista ` +
+    `${p.predicted}, ${how} ${p.value}, ${verdict(p.predicted, p.value)}`;
   return records.map((record) => {
     const where = `${runs > 1 ? `Esecuzione ${record.run}, c` : 'C'}iclo ${record.cycle} ` +
                   `(B = ${record.b}, K = ${record.k})`;
-    const said = [
-      ...record.results.map(({ instruction, predicted, value }) =>
-        `Istruzione ${instruction + 1}: prevista ${predicted}, stampata ${value}, ` +
-        verdict(predicted, value)),
-      ...record.reads.map(({ instruction, call, predicted, value }) =>
-        `lettura di c nell’Istruzione ${instruction + 1}` +
-        `${instruction === 1 ? `, ${call === 0 ? 'prima' : 'seconda'} chiamata` : ''}: ` +
-        `prevista ${predicted}, letta ${value}, ${verdict(predicted, value)}`),
-    ];
+    const said = [...record.results.map(item('result', 'stampata')),
+                  ...record.reads.map(item('read', 'letta'))];
     return `${where}: ${said.join('; ')}.`;
   });
 }
