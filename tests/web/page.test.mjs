@@ -458,9 +458,11 @@ for (const engine of engine_names) {
         await page.paste('1 4 1\n'.repeat(40));
         await until(page, (c) => document.getElementById('transcript').textContent.endsWith(c),
                     prompts.B, 'the prompt after 40 cycles', 30_000);
-        await page.resize(360, 380); // the keyboard takes the lower half
-        await page.evaluate(() => new Promise((resolve) =>
-          requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        // The keyboard takes the lower half. The browser tells the page of its
+        // new size when it next draws, which a busy machine may put off.
+        await page.resize(360, 380);
+        for (const id of ['reply', 'send', 'end-input'])
+          await until(page, in_view, id, `${id} in the window made shorter`);
         for (const id of ['reply', 'send', 'end-input'])
           assert.equal(await page.evaluate(in_view, id), true, `${id} out of view`);
         await page.screenshot(join(screenshots, `${engine}-keyboard-360.png`));

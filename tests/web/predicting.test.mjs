@@ -44,6 +44,14 @@ function predictions() {
 
 const transcript = () => document.getElementById('transcript').textContent;
 const questions_shown = () => !document.getElementById('prediction').hidden;
+
+// Waits for the questions, and for the frame that shows what the program printed
+// before them: the questions appear as the program waits, the dialogue's last lines
+// at the frame that follows, and a busy machine may put that frame off.
+async function until_asked(page, what) {
+  await until(page, questions_shown, null, what);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+}
 const current_step = () => [...document.querySelectorAll('#step-list li')]
   .findIndex((item) => item.hasAttribute('aria-current'));
 
@@ -66,7 +74,7 @@ for (const engine of engine_names) {
         await page.type('1\n');
         await until(page, shows, `1\n${prompts.K}`, 'the K prompt');
         await page.type('4\n');
-        await until(page, questions_shown, null, 'the questions');
+        await until_asked(page, 'the questions');
         const asked = await page.evaluate(predictions);
         assert.deepEqual([asked.focused, asked.reply_shown], ['predict-first', false]);
         assert.ok((await page.evaluate(transcript)).endsWith(`${prompts.K}4\n`),
@@ -162,7 +170,7 @@ for (const engine of engine_names) {
     it('take any whole number, and name every idea that gives it, the wrap-around among them',
        async () => {
          await on_page(session.browser, url('#prevedi=1&input=1073741824%0A3%0A'), async (page) => {
-           await until(page, questions_shown, null, 'the questions');
+           await until_asked(page, 'the questions');
            await page.type('6442450944\n0\n');
            await until(page, shows, prompts.C, 'the results');
            const seen = await page.evaluate(predictions);
@@ -202,7 +210,7 @@ for (const engine of engine_names) {
     it('send no key to the dialogue from the step view or the answers; while the questions ' +
        'wait, a key typed elsewhere goes to the first empty one', async () => {
       await on_page(session.browser, url('#prevedi=1&input=1%0A4%0A'), async (page) => {
-        await until(page, questions_shown, null, 'the questions');
+        await until_asked(page, 'the questions');
         const before = await page.evaluate(transcript);
         // A click on the page's text, then keys: to the questions, in turn.
         await page.click('.lead');
@@ -244,7 +252,7 @@ for (const engine of engine_names) {
     it('take lines pasted into a question a line a field, and put the focus on the field ' +
        'refused', async () => {
       await on_page(session.browser, url('#prevedi=1&input=1%0A4%0A'), async (page) => {
-        await until(page, questions_shown, null, 'the questions');
+        await until_asked(page, 'the questions');
         const before = await page.evaluate(transcript);
         await page.evaluate(() => document.getElementById('predict-first').focus());
         await page.paste('8\n14\n');
@@ -296,7 +304,7 @@ for (const engine of engine_names) {
            await page.click('#predict');
            await page.evaluate(() => document.getElementById('reply').focus());
            await page.type('1\n4\n');
-           await until(page, questions_shown, null, 'the questions');
+           await until_asked(page, 'the questions');
            await page.click('#predict');
            await until(page, shows, `Istruzione 2: 14\n${prompts.C}`, 'the results');
            const off = await page.evaluate(predictions);
@@ -378,7 +386,7 @@ for (const engine of engine_names) {
     it('in the step view, ask what c reads at each call, keep it from sight until answered, ' +
        'take another try, and never keep a step from the next', async () => {
       await on_page(session.browser, url('#prevedi=1&input=1%0A4%0A'), async (page) => {
-        await until(page, questions_shown, null, 'the questions of the results');
+        await until_asked(page, 'the questions of the results');
         await page.click('#predict-skip');
         await page.evaluate(() => { document.getElementById('steps').open = true; });
         await until(page, () => !document.getElementById('cycle-view').hidden, null, 'a cycle');
@@ -469,7 +477,7 @@ for (const engine of engine_names) {
           await page.type(`${b}\n`);
           await until(page, shows, `${b}\n${prompts.K}`, 'the K prompt');
           await page.type(`${k}\n`);
-          await until(page, questions_shown, null, 'the questions');
+          await until_asked(page, 'the questions');
           await page.type(guesses);
           await until(page, shows, prompts.C, 'the results');
           await page.evaluate(() => new Promise((resolve) =>
@@ -492,7 +500,7 @@ for (const engine of engine_names) {
       it('360 px, a finger: the step controls and the answers\' controls 44 px each way',
          async () => {
            await on_page(session.browser, url('#prevedi=1&input=1%0A4%0A'), async (page) => {
-             await until(page, questions_shown, null, 'the questions');
+             await until_asked(page, 'the questions');
              await page.type('8\n8\n');
              await until(page, shows, prompts.C, 'the results');
              await page.click('#prediction-answer p:nth-child(3) button');
