@@ -39,9 +39,13 @@ export class output_follower {
     }, { passive: true });
     // Blocks of lines take their height once laid out, after the page has
     // scrolled to what was the end, and so does the window when the reader
-    // resizes it: the end stays in view while the window follows.
+    // resizes it: the end stays in view while the window follows. The
+    // browser may have moved the window itself as they grew, to keep what
+    // was in view in place (scroll anchoring): a window still at the end
+    // was not scrolled back, and without this a keyboard opening before the
+    // browser's scroll event would find the end no longer followed.
     new ResizeObserver(() => {
-      this.#following &&= !this.#scrolled_back() && this.held === null;
+      this.#following &&= (this.#at_end() || !this.#scrolled_back()) && this.held === null;
       if (this.#following)
         this.#scroll_to_end();
     }).observe(content);
