@@ -52,6 +52,7 @@ async function until_asked(page, what) {
   await until(page, questions_shown, null, what);
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
 }
+
 const current_step = () => [...document.querySelectorAll('#step-list li')]
   .findIndex((item) => item.hasAttribute('aria-current'));
 
